@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs every test on a fresh machine: installs what is missing, builds the main tree,
+# checks the formatting, runs the unit and host tests, then the sanitizer fuzz run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/env.sh"
+build="${SORREL_BUILD_DIR:-$root/build}"
+
+"$root/scripts/setup.sh"
+start=$(date +%s)
+"$root/scripts/build.sh"
+echo "test: build took $(( $(date +%s) - start )) s"
+
+"$root/scripts/check-format.sh"
+
+start=$(date +%s)
+ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 900
+echo "test: ctest took $(( $(date +%s) - start )) s"
+
+"$root/scripts/fuzz.sh" "${SORREL_FUZZ_SECONDS:-60}"

@@ -1,0 +1,68 @@
+#include "plugin/LatencyModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvo
+{
+
+namespace
+{
+    // Latency of each phase mode at d = 1, and the tail length beyond it.
+    constexpr int naturalPhaseDelay = 320;
+    constexpr int linearPhaseCentre = 16896;
+    constexpr int cutBoostCentre = 37120;
+    constexpr int tailSamples = 65536;
+
+    int truncatedIndex (float rawValue, int count) noexcept
+    {
+        if (! std::isfinite (rawValue) || rawValue <= 0.0f)
+            return 0;
+        return std::min ((int) rawValue, count - 1);
+    }
+} // namespace
+
+int rateMultiplierFor (double sampleRate) noexcept
+{
+    if (sampleRate <= 50000.0)
+        return 1;
+    if (sampleRate <= 100000.0)
+        return 2;
+    return 4;
+}
+
+int phaseModeLatency (int mode, int d) noexcept
+{
+    if (mode <= 0)
+        return 0;
+    if (mode == 1)
+        return naturalPhaseDelay * d;
+    if (mode == 2)
+        return linearPhaseCentre * d - 1;
+    return cutBoostCentre * d - 1;
+}
+
+int phaseModeIndex (float rawValue) noexcept
+{
+    return truncatedIndex (rawValue, 4);
+}
+
+int saturationQualityIndex (float rawValue) noexcept
+{
+    return truncatedIndex (rawValue, 3);
+}
+
+int totalLatency (int mode, int quality, int d, const std::array<int, 3>& oversamplingLatency) noexcept
+{
+    const auto os = quality >= 1 ? oversamplingLatency[(size_t) std::min (quality, 2)] : 0;
+    return phaseModeLatency (mode, d) + os;
+}
+
+double tailLengthSeconds (int reportedLatency, int d, double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0))
+        return 0.0;
+    return (double) (reportedLatency + tailSamples * d) / sampleRate;
+}
+
+} // namespace corvo

@@ -1,0 +1,180 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/LatencyModel.h"
+
+namespace
+{
+constexpr int timerIntervalMs = 100;
+constexpr int workerPollMs = 25;
+constexpr int workerStopTimeoutMs = 1000;
+} // namespace
+
+CorvoEQAudioProcessor::CorvoEQAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      juce::Thread ("CorvoEQ FIR"), parameters (*this, nullptr, "PARAMETERS", corvo::createParameterLayout())
+{
+    params.bind (parameters);
+    parameterDefaults = corvo::collectParameterDefaults (*this);
+
+    startTimer (timerIntervalMs);
+    startThread();
+}
+
+CorvoEQAudioProcessor::~CorvoEQAudioProcessor()
+{
+    stopTimer();
+    stopThread (workerStopTimeoutMs);
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+const juce::String CorvoEQAudioProcessor::getName() const
+{
+    return "CorvoEQ";
+}
+void CorvoEQAudioProcessor::releaseResources() {}
+bool CorvoEQAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool CorvoEQAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool CorvoEQAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+// One program. Its name is "Default" because hosts and validators treat an empty program name as
+// a fault; there is nothing to switch to or rename.
+int CorvoEQAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int CorvoEQAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void CorvoEQAudioProcessor::setCurrentProgram (int) {}
+const juce::String CorvoEQAudioProcessor::getProgramName (int)
+{
+    return "Default";
+}
+void CorvoEQAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* CorvoEQAudioProcessor::createEditor()
+{
+    // The framework's generic editor until the web editor replaces it: every parameter stays
+    // reachable from the plug-in window meanwhile.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool CorvoEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+double CorvoEQAudioProcessor::getTailLengthSeconds() const
+{
+    return corvo::tailLengthSeconds (reportedLatency.load(), rateMultiplier.load(), currentSampleRate.load());
+}
+
+//==============================================================================
+std::array<int, 3> CorvoEQAudioProcessor::getOversamplingLatencyTable() const noexcept
+{
+    return { oversamplingLatency[0].load(), oversamplingLatency[1].load(), oversamplingLatency[2].load() };
+}
+
+int CorvoEQAudioProcessor::computeLatency() const noexcept
+{
+    return corvo::totalLatency (corvo::phaseModeIndex (corvo::readValue (params.phaseMode)),
+                                corvo::saturationQualityIndex (corvo::readValue (params.satQuality)),
+                                rateMultiplier.load(), getOversamplingLatencyTable());
+}
+
+void CorvoEQAudioProcessor::updateReportedLatency()
+{
+    const auto latency = computeLatency();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    reportedLatency.store (latency);
+}
+
+void CorvoEQAudioProcessor::timerCallback()
+{
+    updateReportedLatency();
+}
+void CorvoEQAudioProcessor::handleAsyncUpdate()
+{
+    updateReportedLatency();
+}
+
+void CorvoEQAudioProcessor::run()
+{
+    while (! threadShouldExit())
+    {
+        if (computeLatency() != reportedLatency.load())
+            triggerAsyncUpdate();
+
+        wait (workerPollMs);
+    }
+}
+
+//==============================================================================
+void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    ++designRequestCount;
+    const std::lock_guard<std::mutex> lock (designLock);
+
+    currentSampleRate.store (sampleRate);
+    rateMultiplier.store (corvo::rateMultiplierFor (sampleRate));
+    maximumBlockSize = maximumExpectedSamplesPerBlock < 2 ? 1 : maximumExpectedSamplesPerBlock;
+
+    satOversampling.prepare (maximumBlockSize);
+    const auto& table = satOversampling.latencyTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        oversamplingLatency[i].store (table[i]);
+
+    kernelsReady.store (false);
+    gainsValid.store (false);
+    modeInEffect.store (corvo::phaseModeIndex (corvo::readValue (params.phaseMode)));
+
+    updateReportedLatency();
+}
+
+void CorvoEQAudioProcessor::reset()
+{
+    satOversampling.reset();
+}
+
+void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // A restored state invalidates every filter, delay and kernel: start clean, and discard a
+    // kernel design that was computed for the old settings.
+    if (resetRequested.exchange (false))
+    {
+        ++designRequestCount;
+        reset();
+    }
+
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CorvoEQAudioProcessor();
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "dsp/SaturationOversampling.h"
+#include "plugin/ParameterPointers.h"
+#include "plugin/StateFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+
+/** The Sorrel EQ processor: the one object a host instantiates.
+
+    It owns the parameter tree, every piece of DSP state, the background worker "CorvoEQ FIR" and a
+    100 ms message-thread timer that keeps the reported latency current.
+
+    Threading:
+    - audio thread: processBlock only; reads parameters through the raw atomic pointers and never
+      allocates, locks or waits;
+    - host thread in prepareToPlay: holds designLock for the whole call;
+    - worker "CorvoEQ FIR" (run): checks the latency every 25 ms and triggers the asynchronous
+      update when it has moved; designs kernels under designLock;
+    - message thread: construction, destruction, editor, timerCallback and handleAsyncUpdate;
+    - any host thread: getStateInformation / setStateInformation (the tree's own lock; a restore
+      hands the DSP reset to the audio thread through resetRequested).
+*/
+class CorvoEQAudioProcessor : public juce::AudioProcessor,
+                              private juce::Timer,
+                              private juce::Thread,
+                              private juce::AsyncUpdater
+{
+public:
+    CorvoEQAudioProcessor();
+    ~CorvoEQAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Validates, migrates and loads a "PARAMETERS" element; true when the tree was replaced.
+        Fed an empty "PARAMETERS" element it returns every parameter to its default. */
+    bool restoreStateFromXml (const juce::XmlElement& element);
+
+    /** The parameter tree (state identifier "PARAMETERS"). */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    /** Raw-value pointers of every parameter. */
+    const corvo::ParameterPointers& getParameterPointers() const noexcept { return params; }
+
+    /** The latency the current parameters call for (phase mode plus saturation oversampling). */
+    int computeLatency() const noexcept;
+
+    /** Sets the host latency from the current parameters when it differs, and stores it in
+        reportedLatency. Message thread (or the host thread in prepare). */
+    void updateReportedLatency();
+
+    /** The latency last reported to the host, in samples. */
+    int getReportedLatency() const noexcept { return reportedLatency.load(); }
+
+    /** Sample rate and rate multiplier d of the last prepare (44100 and 1 before it). */
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    int getRateMultiplier() const noexcept { return rateMultiplier.load(); }
+    int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
+
+    /** Latency of each saturation quality, measured on the oversamplers at the last prepare. */
+    std::array<int, 3> getOversamplingLatencyTable() const noexcept;
+
+    /** Set by a state restore, consumed by the next block, which clears all DSP state. */
+    bool isResetPending() const noexcept { return resetRequested.load(); }
+
+    /** Bumped when a kernel design in flight must be discarded (prepare, phase-mode change, reset). */
+    std::atomic<int> designRequestCount { 0 };
+
+    /** Taken by prepare for its whole duration and by the worker around each kernel design. */
+    std::mutex designLock;
+
+    /** Band the editor asks to hear alone (-1: none) and the time of its last poll (message thread
+        writes, audio thread reads; plain 32-bit values). */
+    std::atomic<int> soloBandIndex { -1 };
+    std::atomic<juce::uint32> lastEditorPollMs { 0 };
+
+private:
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void run() override;
+
+    juce::AudioProcessorValueTreeState parameters;
+    corvo::ParameterPointers params;
+    std::vector<corvo::ParameterDefault> parameterDefaults;
+
+    int maximumBlockSize = 512;
+
+    // Read by the worker's latency check and the host's tail query without designLock.
+    std::atomic<double> currentSampleRate { 44100.0 };
+    std::atomic<int> rateMultiplier { 1 };
+    std::array<std::atomic<int>, 3> oversamplingLatency {};
+
+    corvo::SaturationOversampling satOversampling;
+
+    std::atomic<int> modeInEffect { 0 };
+    std::atomic<bool> kernelsReady { false };
+    std::atomic<bool> gainsValid { false };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<int> reportedLatency { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvoEQAudioProcessor)
+};

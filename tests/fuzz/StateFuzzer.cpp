@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to setStateInformation, as a host does with a stored project. Whatever
+// the bytes, the processor must not crash, and every parameter must stay inside its range.
+
+#include "plugin/PluginProcessor.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+CorvoEQAudioProcessor* processor = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static CorvoEQAudioProcessor instance;
+    processor = &instance;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    processor->setStateInformation (data, (int) std::min<std::size_t> (size, 1u << 24));
+
+    for (auto* p : processor->getParameters())
+    {
+        const auto v = p->getValue();
+        if (! (v >= 0.0f && v <= 1.0f))
+            std::abort();
+    }
+
+    return 0;
+}
