@@ -1,5 +1,6 @@
 #include "plugin/LatencyModel.h"
 #include "plugin/PluginProcessor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +108,11 @@ TEST (ProcessorLatency, TimerReportsAChangedModeWithinAHundredMilliseconds)
     setParameter (p, "satQuality", 1.0f);
 
     const auto expected = 640 + p.getOversamplingLatencyTable()[1];
-    const auto start = juce::Time::getMillisecondCounter();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    while (p.getLatencySamples() != expected && juce::Time::getMillisecondCounter() - start < 2000)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    EXPECT_EQ (p.getLatencySamples(), expected);
+    EXPECT_TRUE (corvo::test::pumpMessagesUntil ([&] { return p.getLatencySamples() == expected; }, 2000.0));
+    // The timer ticks every 100 ms and the worker checks every 25 ms; allow for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
     EXPECT_EQ (p.getReportedLatency(), expected);
 }
 

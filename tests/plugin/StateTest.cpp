@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 class StateFixture : public ::testing::Test
@@ -59,13 +61,16 @@ protected:
     }
 };
 
-juce::MemoryBlock blockFromText (const juce::String& text, juce::uint32 magic = 0x21324356, int lengthOverride = -1)
+constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+
+juce::MemoryBlock blockFromText (const juce::String& text, juce::uint32 magicWord = magic,
+                                 std::optional<juce::uint32> statedLength = std::nullopt)
 {
     juce::MemoryOutputStream out;
-    out.writeInt ((int) magic);
+    out.writeInt ((int) magicWord);
     const auto utf8 = text.toUTF8();
     const auto bytes = (int) utf8.sizeInBytes();
-    out.writeInt (lengthOverride >= 0 ? lengthOverride : bytes);
+    out.writeInt ((int) statedLength.value_or ((juce::uint32) bytes));
     out.write (utf8.getAddress(), (size_t) bytes);
     return out.getMemoryBlock();
 }
@@ -175,8 +180,10 @@ TEST_F (StateFixture, SaveLoadSaveIsByteIdentical)
     other.getStateInformation (second);
     EXPECT_TRUE (first == second);
 
-    for (int i = 0; i < processor.getParameters().size(); ++i)
-        EXPECT_EQ (processor.getParameters()[i]->getValue(), other.getParameters()[i]->getValue()) << i;
+    // The DSP reads values in their own units; those must survive exactly.
+    const auto& catalogue = corvo::parameterCatalogue();
+    for (const auto& spec : catalogue)
+        EXPECT_EQ (value (spec.id), other.getParameterTree().getRawParameterValue (spec.id)->load()) << spec.id;
 }
 
 TEST_F (StateFixture, ARestoreAsksTheNextBlockToClearState)
@@ -200,9 +207,12 @@ TEST_F (StateFixture, MalformedBlocksAreIgnored)
     const auto before = allValues();
 
     const juce::String good = R"(<PARAMETERS><PARAM id="b4_gain" value="-9"/></PARAMETERS>)";
+    // Well-formed, but nested far beyond any state of ours (parsing recurses per level).
     juce::String deep;
     for (int i = 0; i < 5000; ++i)
         deep << "<a>";
+    for (int i = 0; i < 5000; ++i)
+        deep << "</a>";
 
     struct Case
     {
@@ -220,13 +230,13 @@ TEST_F (StateFixture, MalformedBlocksAreIgnored)
     const std::vector<Case> cases {
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock ("VC2!\x04\0\0\0", 8) },
-        { "wrong magic", blockFromText (good, 0x21324357) },
-        { "zero length", blockFromText (good, 0x21324356, 0) },
-        { "top-bit length", blockFromText (good, 0x21324356, (int) 0x80000010u) },
+        { "wrong magic", blockFromText (good, magic + 1) },
+        { "zero length", blockFromText (good, magic, 0u) },
+        { "top-bit length", blockFromText (good, magic, 0x80000010u) },
         { "truncated text", truncated },
         { "not XML", blockFromText ("this is not xml at all") },
         { "wrong root", blockFromText (R"(<SETTINGS><PARAM id="b4_gain" value="-9"/></SETTINGS>)") },
-        { "nested too deeply", blockFromText ("<PARAMETERS>" + deep) },
+        { "nested too deeply", blockFromText ("<PARAMETERS>" + deep + "</PARAMETERS>") },
     };
 
     for (const auto& c : cases)
