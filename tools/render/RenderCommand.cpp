@@ -1,0 +1,131 @@
+#include "RenderCommand.h"
+
+#include "CommandLine.h"
+#include "FftEngine.h"
+#include "FilePaths.h"
+#include "ProcessorSettings.h"
+#include "ProgressBar.h"
+#include "RenderError.h"
+#include "Report.h"
+#include "SafeOutput.h"
+#include "SettingsFile.h"
+
+#include <iostream>
+
+namespace corvo::render
+{
+
+namespace
+{
+    juce::File optionalFile (const juce::String& path)
+    {
+        return path.isEmpty() ? juce::File() : resolvePath (path);
+    }
+
+    /** The settings file to write, checked and created up front so a render is never wasted on
+        an output that cannot be written. It may replace the --state file (with --force): that was
+        read completely before anything is written. */
+    std::unique_ptr<SafeOutput> prepareSettingsOutput (const RenderOptions& options,
+                                                       const juce::Array<juce::File>& inputs,
+                                                       const juce::File& audioOutput)
+    {
+        if (options.saveStateFile.isEmpty())
+            return {};
+
+        const auto file = resolvePath (options.saveStateFile);
+
+        if (file == audioOutput)
+            throw RenderError (ExitCode::outputError, ("OUTPUT and --save-state both name '" + file.getFullPathName() +
+                                                       "'; give the settings their own file")
+                                                          .toStdString());
+
+        return std::make_unique<SafeOutput> (file, options.force, inputs, "--save-state file");
+    }
+} // namespace
+
+void runRender (const RenderOptions& options, std::ostream& out, const std::atomic<bool>& cancel)
+{
+    const auto assignments = parseAssignments (options.assignments);
+    const auto source = openSignalSource (options.input, { options.sampleRate, options.seconds, options.channels });
+
+    const auto stateFile = optionalFile (options.stateFile);
+    juce::Array<juce::File> audioInputs;
+
+    if (! isGeneratedInput (options.input))
+        audioInputs.add (resolvePath (options.input));
+
+    auto allInputs = audioInputs;
+
+    if (stateFile != juce::File())
+        allInputs.add (stateFile);
+
+    const auto outputFile = resolvePath (options.output);
+    const auto encoding = options.floatOutput ? SampleEncoding::float32 : SampleEncoding::integer24;
+
+    if (! isSupportedOutputExtension (outputFile))
+        throw RenderError (ExitCode::outputError,
+                           ("cannot write OUTPUT '" + options.output + "': unsupported extension '" +
+                            outputFile.getFileExtension() + "'; use .wav, .aiff, .aif, .flac or .ogg")
+                               .toStdString());
+
+    SafeOutput audioOutput (outputFile, options.force, allInputs, "OUTPUT");
+    const auto settingsOutput = prepareSettingsOutput (options, audioInputs, outputFile);
+
+    CorvoEQAudioProcessor processor;
+    applySettings (processor, stateFile, assignments);
+
+    if (settingsOutput != nullptr)
+        settingsOutput->writeContent (
+            serialiseSettings (processor, isBinarySettingsFile (settingsOutput->getDestination())));
+
+    AudioFileSink sink (audioOutput.getTemporaryFile(), outputFile, source->getSampleRate(), source->getNumChannels(),
+                        encoding);
+    ProgressBar progress (std::cerr, ProgressBar::isStderrTerminal());
+
+    RenderSummary summary;
+    summary.result = renderSignal (
+        processor, *source, sink, { options.blockSize, options.compensateLatency },
+        [&progress] (double fraction) { progress.update (fraction); }, &cancel);
+    progress.finish();
+    sink.finish();
+
+    audioOutput.commit();
+    summary.filesWritten.add (options.output);
+
+    if (settingsOutput != nullptr)
+    {
+        settingsOutput->commit();
+        summary.filesWritten.add (options.saveStateFile);
+    }
+
+    summary.input = source->getDescription();
+    summary.output = options.output;
+    summary.outputFormat = describeOutputFormat (outputFile, encoding);
+    summary.blockSize = options.blockSize;
+    summary.latencyCompensated = options.compensateLatency;
+    summary.fftEngine = activeFftEngineName (currentPhaseMode (processor));
+    summary.settings = collectChangedSettings (processor);
+
+    out << (options.json ? formatSummaryJson (summary) + "\n" : formatSummaryText (summary)) << std::flush;
+}
+
+void runSaveStateOnly (const RenderOptions& options, std::ostream& out)
+{
+    const auto assignments = parseAssignments (options.assignments);
+    const auto stateFile = optionalFile (options.stateFile);
+    const auto destination = resolvePath (options.saveStateFile);
+
+    // Rewriting the --state file in place is allowed (with --force): it is read completely first.
+    SafeOutput settingsOutput (destination, options.force, {}, "--save-state file");
+
+    CorvoEQAudioProcessor processor;
+    applySettings (processor, stateFile, assignments);
+    settingsOutput.writeContent (serialiseSettings (processor, isBinarySettingsFile (destination)));
+    settingsOutput.commit();
+
+    out << "wrote " << options.saveStateFile << " ("
+        << (isBinarySettingsFile (destination) ? "binary settings block" : "XML") << ", "
+        << collectChangedSettings (processor).size() << " parameter(s) differ from their defaults)" << std::endl;
+}
+
+} // namespace corvo::render
