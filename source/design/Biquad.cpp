@@ -1,0 +1,208 @@
+#include "Biquad.h"
+
+#include "MatchedShelf.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvo::design
+{
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    /** Squared-magnitude coefficients of a pole pair in the phi form: |1 + a1 z^-1 + a2 z^-2|^2 at angle w
+        is A0 phi0 + A1 phi1 + A2 phi2 with phi1 = sin^2 (w/2), phi0 = 1 - phi1, phi2 = 4 phi0 phi1. */
+    struct MatchedPoles
+    {
+        double a1 = 0.0;
+        double a2 = 0.0;
+        double A0 = 0.0;
+        double A1 = 0.0;
+        double A2 = 0.0;
+    };
+
+    /** Impulse-invariant poles of an analogue pair with natural frequency w0 and damping zeta (the
+        exact pole positions, which is what keeps the matched designs free of cramping). */
+    MatchedPoles matchedPoles (double zeta, double w0)
+    {
+        const double r = std::exp (-zeta * w0);
+        const double c = zeta <= 1.0 ? std::cos (std::sqrt (1.0 - zeta * zeta) * w0)
+                                     : std::cosh (std::sqrt (zeta * zeta - 1.0) * w0);
+        MatchedPoles p;
+        p.a1 = -2.0 * r * c;
+        p.a2 = r * r;
+        p.A0 = (1.0 + p.a1 + p.a2) * (1.0 + p.a1 + p.a2);
+        p.A1 = (1.0 - p.a1 + p.a2) * (1.0 - p.a1 + p.a2);
+        p.A2 = -4.0 * p.a2;
+        return p;
+    }
+
+    struct PhiTerms
+    {
+        double phi0, phi1, phi2;
+    };
+
+    PhiTerms phiTermsAt (double w0)
+    {
+        const double sinHalf = std::sin (0.5 * w0);
+        const double phi1 = sinHalf * sinHalf;
+        const double phi0 = 1.0 - phi1;
+        return { phi0, phi1, 4.0 * phi0 * phi1 };
+    }
+
+    double rootOfNonNegative (double x)
+    {
+        return std::sqrt (std::max (x, 0.0));
+    }
+
+    // Matched second-order peak, highpass and lowpass after M. Vicanek, "Matched Second Order Digital
+    // Filters" (2016): the poles are placed exactly, the numerator is solved from the analogue magnitude
+    // at 0 Hz, at the centre and at Nyquist.
+
+    void designMatchedPeak (double w0, double gain, double q, BiquadSection& out)
+    {
+        const auto phi = phiTermsAt (w0);
+        const auto p = matchedPoles (1.0 / (2.0 * q * std::sqrt (gain)), w0);
+        const double g2 = gain * gain;
+
+        const double R1 = (p.A0 * phi.phi0 + p.A1 * phi.phi1 + p.A2 * phi.phi2) * g2;
+        const double R2 = (-p.A0 + p.A1 + 4.0 * (phi.phi0 - phi.phi1) * p.A2) * g2;
+
+        const double B0 = p.A0;
+        const double B2 = (R1 - R2 * phi.phi1 - B0) / (4.0 * phi.phi1 * phi.phi1);
+        const double B1 = R2 + B0 + 4.0 * (phi.phi1 - phi.phi0) * B2;
+
+        const double rootB0 = rootOfNonNegative (B0);
+        const double rootB1 = rootOfNonNegative (B1);
+        const double W = 0.5 * (rootB0 + rootB1);
+
+        out.b0 = 0.5 * (W + rootOfNonNegative (W * W + B2));
+        out.b1 = 0.5 * (rootB0 - rootB1);
+        out.b2 = out.b0 == 0.0 ? 0.0 : -B2 / (4.0 * out.b0);
+        out.a1 = p.a1;
+        out.a2 = p.a2;
+    }
+
+    void designMatchedHighpass (double w0, double q, BiquadSection& out)
+    {
+        const auto phi = phiTermsAt (w0);
+        const auto p = matchedPoles (1.0 / (2.0 * q), w0);
+
+        out.b0 = rootOfNonNegative (p.A0 * phi.phi0 + p.A1 * phi.phi1 + p.A2 * phi.phi2) * q / (4.0 * phi.phi1);
+        out.b1 = -2.0 * out.b0;
+        out.b2 = out.b0;
+        out.a1 = p.a1;
+        out.a2 = p.a2;
+    }
+
+    void designMatchedLowpass (double w0, double q, BiquadSection& out)
+    {
+        const auto phi = phiTermsAt (w0);
+        const auto p = matchedPoles (1.0 / (2.0 * q), w0);
+
+        const double R1 = (p.A0 * phi.phi0 + p.A1 * phi.phi1 + p.A2 * phi.phi2) * q * q;
+        const double B1 = (R1 - p.A0 * phi.phi0) / phi.phi1;
+
+        out.b0 = 0.5 * (rootOfNonNegative (p.A0) + rootOfNonNegative (B1));
+        out.b1 = std::sqrt (p.A0) - out.b0;
+        out.b2 = 0.0;
+        out.a1 = p.a1;
+        out.a2 = p.a2;
+    }
+
+    /** Bilinear notch (Audio EQ Cookbook). */
+    void designBilinearNotch (double w0, double q, BiquadSection& out)
+    {
+        const double alpha = std::sin (w0) / (2.0 * q);
+        const double norm = 1.0 / (1.0 + alpha);
+        out.b0 = norm;
+        out.b1 = -2.0 * std::cos (w0) * norm;
+        out.b2 = norm;
+        out.a1 = out.b1;
+        out.a2 = (1.0 - alpha) * norm;
+    }
+} // namespace
+
+void designBiquad (int type, double frequency, double gainDb, double q, double sampleRate, BiquadSection& out)
+{
+    if (type < BiquadType::peak || type > BiquadType::lastPassThrough)
+        return;
+
+    const double w0 = 2.0 * pi * frequency / sampleRate;
+
+    switch (type)
+    {
+        case BiquadType::peak:
+            designMatchedPeak (w0, std::pow (10.0, gainDb / 20.0), q, out);
+            break;
+        case BiquadType::lowShelf:
+            detail::designMatchedShelf (false, frequency, gainDb, sampleRate, out);
+            break;
+        case BiquadType::highShelf:
+            detail::designMatchedShelf (true, frequency, gainDb, sampleRate, out);
+            break;
+        case BiquadType::highpass:
+            designMatchedHighpass (w0, q, out);
+            break;
+        case BiquadType::lowpass:
+            designMatchedLowpass (w0, q, out);
+            break;
+        case BiquadType::notch:
+            designBilinearNotch (w0, q, out);
+            break;
+        default:
+            out = BiquadSection {};
+            break;
+    }
+}
+
+double clampDesignFrequency (double frequency, double sampleRate)
+{
+    if (frequency < minDesignFrequency)
+        return minDesignFrequency;
+
+    return std::min (frequency, maxDesignFrequencyRatio * sampleRate);
+}
+
+void designSectionAt (SectionCascade& cascade, int slot, int type, double frequency, double gainDb, double q,
+                      double sampleRate)
+{
+    BiquadSection designed;
+    designBiquad (type, clampDesignFrequency (frequency, sampleRate), gainDb, std::clamp (q, minDesignQ, maxDesignQ),
+                  sampleRate, designed);
+
+    auto& target = cascade.sections[(size_t) slot];
+    target.b0 = designed.b0;
+    target.b1 = designed.b1;
+    target.b2 = designed.b2;
+    target.a1 = designed.a1;
+    target.a2 = designed.a2;
+}
+
+std::complex<double> sectionResponse (const BiquadSection& section, double w)
+{
+    const std::complex<double> z1 = std::polar (1.0, -w);
+    const std::complex<double> z2 = z1 * z1;
+    const auto n = section.b0 + section.b1 * z1 + section.b2 * z2;
+    const auto d = 1.0 + section.a1 * z1 + section.a2 * z2;
+
+    // The textbook quotient rather than the library's scaled one: a zero denominator then gives NaN
+    // parts (0/0), which callers test for, instead of infinities.
+    const double norm = d.real() * d.real() + d.imag() * d.imag();
+    return { (n.real() * d.real() + n.imag() * d.imag()) / norm, (n.imag() * d.real() - n.real() * d.imag()) / norm };
+}
+
+std::complex<double> cascadeResponse (const SectionCascade& cascade, int count, double frequencyHz, double sampleRate)
+{
+    const double w = 2.0 * pi * frequencyHz / sampleRate;
+    std::complex<double> response { 1.0, 0.0 };
+
+    for (int i = 0; i < std::min (count, maxCascadeSections); ++i)
+        response *= sectionResponse (cascade.sections[(size_t) i], w);
+
+    return response;
+}
+
+} // namespace corvo::design
