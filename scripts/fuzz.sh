@@ -14,6 +14,7 @@ ninja -C "$build" -j "$SORREL_JOBS" sorrel_state_fuzzer
 
 corpus="$build/corpus/state"
 mkdir -p "$corpus"
+cd "$build" # libFuzzer writes crash reproducers into the working directory
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

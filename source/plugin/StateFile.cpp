@@ -45,6 +45,51 @@ namespace
         return false;
     }
 
+    /** Length of the text up to its terminator, or -1 when it is not well-formed UTF-8 (every
+        multi-byte sequence complete, continuation bytes 10xxxxxx, code points up to U+10FFFF).
+        The framework's UTF-8 reader trusts its input and would step over the terminator of a
+        truncated sequence, so the text is checked before anything decodes it. */
+    int wellFormedUtf8Length (const unsigned char* text, int maximumBytes)
+    {
+        int i = 0;
+
+        while (i < maximumBytes && text[i] != 0)
+        {
+            const auto lead = text[i];
+            int extra = 0;
+            juce::uint32 codePoint = lead;
+
+            if (lead < 0x80)
+                extra = 0;
+            else if (lead >= 0xc2 && lead <= 0xdf)
+                extra = 1, codePoint = lead & 0x1fu;
+            else if (lead >= 0xe0 && lead <= 0xef)
+                extra = 2, codePoint = lead & 0x0fu;
+            else if (lead >= 0xf0 && lead <= 0xf4)
+                extra = 3, codePoint = lead & 0x07u;
+            else
+                return -1; // a stray continuation byte, an overlong lead or beyond U+10FFFF
+
+            if (i + extra >= maximumBytes)
+                return -1;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const auto next = text[i + k];
+                if ((next & 0xc0u) != 0x80u)
+                    return -1;
+                codePoint = (codePoint << 6) | (next & 0x3fu);
+            }
+
+            if (codePoint > 0x10ffffu)
+                return -1;
+
+            i += extra + 1;
+        }
+
+        return i;
+    }
+
     /** The stored text as a number, or nothing when it is not one as a whole. */
     std::optional<double> parseNumber (const juce::String& text)
     {
@@ -142,8 +187,13 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (length <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes,
-                                              juce::jmin (sizeInBytes - headerBytes, length));
+    const auto* utf8 = static_cast<const unsigned char*> (data) + headerBytes;
+    const auto textBytes = wellFormedUtf8Length (utf8, juce::jmin (sizeInBytes - headerBytes, length));
+
+    if (textBytes < 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8), textBytes);
 
     if (nestsTooDeeply (text))
         return {};

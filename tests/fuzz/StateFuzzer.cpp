@@ -13,9 +13,10 @@ CorvoEQAudioProcessor* processor = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static CorvoEQAudioProcessor instance;
-    processor = &instance;
+    // Deliberately never destroyed: libFuzzer leaves through exit(), and static destructors of the
+    // framework's shutdown list would run in the wrong order.
+    new juce::ScopedJuceInitialiser_GUI();
+    processor = new CorvoEQAudioProcessor();
     return 0;
 }
 

@@ -227,6 +227,15 @@ TEST_F (StateFixture, MalformedBlocksAreIgnored)
         return b;
     }();
 
+    // A multi-byte UTF-8 lead with no continuation right before the terminator: a reader that
+    // trusts the lead byte steps past the end of the block.
+    const auto brokenUtf8 = [&]
+    {
+        auto b = blockFromText (R"(<PARAMETERS><PARAM id="b4_gain" value="-9"/></PARAMETERS>)");
+        static_cast<char*> (b.getData())[b.getSize() - 2] = (char) 0xf0;
+        return b;
+    }();
+
     const std::vector<Case> cases {
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock ("VC2!\x04\0\0\0", 8) },
@@ -235,6 +244,7 @@ TEST_F (StateFixture, MalformedBlocksAreIgnored)
         { "top-bit length", blockFromText (good, magic, 0x80000010u) },
         { "truncated text", truncated },
         { "not XML", blockFromText ("this is not xml at all") },
+        { "broken UTF-8", brokenUtf8 },
         { "wrong root", blockFromText (R"(<SETTINGS><PARAM id="b4_gain" value="-9"/></SETTINGS>)") },
         { "nested too deeply", blockFromText ("<PARAMETERS>" + deep + "</PARAMETERS>") },
     };
