@@ -30,6 +30,7 @@ protected:
         return another;
     }
 
+    /** The instance under test, loaded afresh for every test. */
     std::unique_ptr<HostedPlugin> plugin;
 };
 

@@ -5,6 +5,8 @@
 
 #include "dsp/SaturationOversampling.h"
 
+#include <cmath>
+
 using namespace sorrel::hosttest;
 
 namespace
