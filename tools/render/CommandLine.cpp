@@ -174,9 +174,6 @@ namespace
 
     Command chooseCommand (const std::set<Option>& given, const juce::StringArray& positional)
     {
-        if (given.count (Option::help) != 0)
-            return Command::help;
-
         if (given.count (Option::version) != 0)
             return Command::version;
 
@@ -242,6 +239,21 @@ bool isGeneratedInput (const juce::String& input)
 RenderOptions parseCommandLine (const juce::StringArray& arguments)
 {
     RenderOptions options;
+
+    // --help wins over everything else on the line, even a mistake: whoever asks for help should
+    // get it rather than an error about the command they are trying to write.
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--")
+            break;
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.command = Command::help;
+            return options;
+        }
+    }
+
     juce::StringArray positional;
     std::set<Option> given;
     auto optionsEnded = false;

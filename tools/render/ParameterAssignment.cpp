@@ -3,6 +3,8 @@
 #include "RenderError.h"
 #include "TextParsing.h"
 
+#include <cmath>
+
 namespace corvo::render
 {
 
@@ -33,15 +35,18 @@ namespace
         if (spec.unit.isNotEmpty() && number.endsWithIgnoreCase (spec.unit))
             number = number.dropLastCharacters (spec.unit.length());
 
-        const auto value = parseNumber (number);
+        const auto number64 = parseNumber (number);
 
-        if (! value.has_value())
+        if (! number64.has_value())
             invalidValue (spec, "'" + text + "' is not a number");
 
-        if (*value < spec.start || *value > spec.end)
-            invalidValue (spec, "value " + formatNumber (*value) + " is out of range");
+        // Compared in 32 bits, as the range is stored: "0.1" must match the bound 0.1f.
+        const auto value = (float) *number64;
 
-        return (float) *value;
+        if (! std::isfinite (value) || value < spec.start || value > spec.end)
+            invalidValue (spec, "value " + formatNumber (*number64) + " is out of range");
+
+        return value;
     }
 
     float parseToggleValue (const ParameterSpec& spec, const juce::String& text)
