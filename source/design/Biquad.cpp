@@ -1,6 +1,8 @@
 #include "Biquad.h"
 
+#include "MatchedPoles.h"
 #include "MatchedShelf.h"
+#include "PhiForm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,46 +13,6 @@ namespace corvo::design
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
-
-    /** Squared-magnitude coefficients of a pole pair in the phi form: |1 + a1 z^-1 + a2 z^-2|^2 at angle w
-        is A0 phi0 + A1 phi1 + A2 phi2 with phi1 = sin^2 (w/2), phi0 = 1 - phi1, phi2 = 4 phi0 phi1. */
-    struct MatchedPoles
-    {
-        double a1 = 0.0;
-        double a2 = 0.0;
-        double A0 = 0.0;
-        double A1 = 0.0;
-        double A2 = 0.0;
-    };
-
-    /** Impulse-invariant poles of an analogue pair with natural frequency w0 and damping zeta (the
-        exact pole positions, which is what keeps the matched designs free of cramping). */
-    MatchedPoles matchedPoles (double zeta, double w0)
-    {
-        const double r = std::exp (-zeta * w0);
-        const double c = zeta <= 1.0 ? std::cos (std::sqrt (1.0 - zeta * zeta) * w0)
-                                     : std::cosh (std::sqrt (zeta * zeta - 1.0) * w0);
-        MatchedPoles p;
-        p.a1 = -2.0 * r * c;
-        p.a2 = r * r;
-        p.A0 = (1.0 + p.a1 + p.a2) * (1.0 + p.a1 + p.a2);
-        p.A1 = (1.0 - p.a1 + p.a2) * (1.0 - p.a1 + p.a2);
-        p.A2 = -4.0 * p.a2;
-        return p;
-    }
-
-    struct PhiTerms
-    {
-        double phi0, phi1, phi2;
-    };
-
-    PhiTerms phiTermsAt (double w0)
-    {
-        const double sinHalf = std::sin (0.5 * w0);
-        const double phi1 = sinHalf * sinHalf;
-        const double phi0 = 1.0 - phi1;
-        return { phi0, phi1, 4.0 * phi0 * phi1 };
-    }
 
     double rootOfNonNegative (double x)
     {
@@ -64,7 +26,7 @@ namespace
     void designMatchedPeak (double w0, double gain, double q, BiquadSection& out)
     {
         const auto phi = phiTermsAt (w0);
-        const auto p = matchedPoles (1.0 / (2.0 * q * std::sqrt (gain)), w0);
+        const auto p = detail::matchedPoles (1.0 / (2.0 * q * std::sqrt (gain)), w0);
         const double g2 = gain * gain;
 
         const double R1 = (p.A0 * phi.phi0 + p.A1 * phi.phi1 + p.A2 * phi.phi2) * g2;
@@ -88,7 +50,7 @@ namespace
     void designMatchedHighpass (double w0, double q, BiquadSection& out)
     {
         const auto phi = phiTermsAt (w0);
-        const auto p = matchedPoles (1.0 / (2.0 * q), w0);
+        const auto p = detail::matchedPoles (1.0 / (2.0 * q), w0);
 
         out.b0 = rootOfNonNegative (p.A0 * phi.phi0 + p.A1 * phi.phi1 + p.A2 * phi.phi2) * q / (4.0 * phi.phi1);
         out.b1 = -2.0 * out.b0;
@@ -100,7 +62,7 @@ namespace
     void designMatchedLowpass (double w0, double q, BiquadSection& out)
     {
         const auto phi = phiTermsAt (w0);
-        const auto p = matchedPoles (1.0 / (2.0 * q), w0);
+        const auto p = detail::matchedPoles (1.0 / (2.0 * q), w0);
 
         const double R1 = (p.A0 * phi.phi0 + p.A1 * phi.phi1 + p.A2 * phi.phi2) * q * q;
         const double B1 = (R1 - p.A0 * phi.phi0) / phi.phi1;
@@ -173,12 +135,16 @@ void designSectionAt (SectionCascade& cascade, int slot, int type, double freque
     designBiquad (type, clampDesignFrequency (frequency, sampleRate), gainDb, std::clamp (q, minDesignQ, maxDesignQ),
                   sampleRate, designed);
 
-    auto& target = cascade.sections[(size_t) slot];
-    target.b0 = designed.b0;
-    target.b1 = designed.b1;
-    target.b2 = designed.b2;
-    target.a1 = designed.a1;
-    target.a2 = designed.a2;
+    copyCoefficients (designed, cascade.sections[(size_t) slot]);
+}
+
+void copyCoefficients (const BiquadSection& source, BiquadSection& target)
+{
+    target.b0 = source.b0;
+    target.b1 = source.b1;
+    target.b2 = source.b2;
+    target.a1 = source.a1;
+    target.a2 = source.a2;
 }
 
 std::complex<double> sectionResponse (const BiquadSection& section, double w)

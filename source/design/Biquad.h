@@ -86,6 +86,9 @@ double clampDesignFrequency (double frequency, double sampleRate);
 void designSectionAt (SectionCascade& cascade, int slot, int type, double frequency, double gainDb, double q,
                       double sampleRate);
 
+/** Copies the five coefficients of `source` into `target`, keeping target's state values. */
+void copyCoefficients (const BiquadSection& source, BiquadSection& target);
+
 /** The complex response of the first `count` sections at a frequency: the product of every section's
     N(e^jw) / D(e^jw) with w = 2 pi frequencyHz / sampleRate, starting from 1 (so a count of 0 gives 1).
     A zero denominator gives NaN parts rather than an exception. */

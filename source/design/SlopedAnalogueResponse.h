@@ -1,0 +1,23 @@
+#pragma once
+
+#include <complex>
+
+namespace corvo::design
+{
+
+/** The analogue reference, with its slope, of the band types the slope applies to (0 to 4), at evalHz
+    with s = j evalHz / bandFrequency. It is the s-domain form of what designBand builds:
+
+    - Bell: the second-order analogue bell with quality q / sqrt 2 (the slope is not used).
+    - Low/High Cut: an order-N Butterworth cut (N = cutSlopeOrder) whose first pair's quality is scaled
+      by q and capped at 28.28, with a first-order factor for odd N.
+    - Low/High Shelf: the order-N shelf with zeros and poles at radii G^(1/2N) and G^(-1/2N), its first
+      pair's damping set by q (q^0.47 at N = 2, q^0.46875 otherwise).
+    - Any other type: 1.
+
+    The FIR worker samples it as the target of the linear-phase modes and the correction of natural
+    phase. */
+std::complex<double> slopedAnalogueResponse (int type, double bandFrequency, double gainDb, double q, int slopeIndex,
+                                             double evalHz);
+
+} // namespace corvo::design
