@@ -16,7 +16,7 @@ namespace
 
     juce::AudioBuffer<float> generate (const juce::String& text, const SignalShape& shape, int blockSize)
     {
-        GeneratedSignal signal (parseSignalSpec (text, shape), shape);
+        GeneratedSignal signal (parseGeneratorSettings (text, shape), shape);
         juce::AudioBuffer<float> all (shape.channels, (int) signal.getLengthInSamples());
 
         for (int start = 0; start < all.getNumSamples(); start += blockSize)
@@ -37,17 +37,17 @@ namespace
         return count;
     }
 
-    TEST (SignalSpec, ParsesEachGeneratorAndItsArgument)
+    TEST (GeneratorSettings, ParsesEachGeneratorAndItsArgument)
     {
         const SignalShape shape { rate, 5.0, 2 };
 
-        EXPECT_EQ (parseSignalSpec ("gen:impulse", shape).impulseSeconds, 0.0);
-        EXPECT_EQ (parseSignalSpec ("gen:impulse:0.25", shape).impulseSeconds, 0.25);
-        EXPECT_EQ (parseSignalSpec ("gen:noise", shape).seed, SignalSpec::defaultNoiseSeed);
-        EXPECT_EQ (parseSignalSpec ("gen:noise:4294967295", shape).seed, 4294967295u);
-        EXPECT_EQ (parseSignalSpec ("gen:sweep", shape).waveform, Waveform::sweep);
-        EXPECT_EQ (parseSignalSpec ("gen:SINE:997.5", shape).frequency, 997.5);
-        EXPECT_EQ (parseSignalSpec ("gen:demo", shape).waveform, Waveform::demo);
+        EXPECT_EQ (parseGeneratorSettings ("gen:impulse", shape).impulseSeconds, 0.0);
+        EXPECT_EQ (parseGeneratorSettings ("gen:impulse:0.25", shape).impulseSeconds, 0.25);
+        EXPECT_EQ (parseGeneratorSettings ("gen:noise", shape).seed, GeneratorSettings::defaultNoiseSeed);
+        EXPECT_EQ (parseGeneratorSettings ("gen:noise:4294967295", shape).seed, 4294967295u);
+        EXPECT_EQ (parseGeneratorSettings ("gen:sweep", shape).waveform, Waveform::sweep);
+        EXPECT_EQ (parseGeneratorSettings ("gen:SINE:997.5", shape).frequency, 997.5);
+        EXPECT_EQ (parseGeneratorSettings ("gen:demo", shape).waveform, Waveform::demo);
 
         for (const auto* bad : { "gen:", "gen:pink", "gen:impulse:5", "gen:impulse:-1", "gen:impulse:", "gen:noise:-3",
                                  "gen:noise:4294967296", "gen:noise:x", "gen:sine", "gen:sine:0", "gen:sine:24000",
@@ -56,7 +56,7 @@ namespace
             SCOPED_TRACE (bad);
             try
             {
-                parseSignalSpec (bad, shape);
+                parseGeneratorSettings (bad, shape);
                 ADD_FAILURE() << "accepted";
             }
             catch (const RenderError& e)

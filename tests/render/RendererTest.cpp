@@ -62,9 +62,9 @@ namespace
             SCOPED_TRACE (testing::Message() << "latency " << c.latency << ", block " << c.blockSize
                                              << (c.compensate ? ", compensated" : "") << ", channels " << c.channels);
             const SignalShape shape { rate, 0.05, c.channels };
-            SignalSpec spec;
-            GeneratedSignal reference (spec, shape);
-            GeneratedSignal source (spec, shape);
+            GeneratorSettings settings;
+            GeneratedSignal reference (settings, shape);
+            GeneratedSignal source (settings, shape);
             test::DelayProcessor processor (c.latency);
             MemorySink sink (c.channels);
 
@@ -90,7 +90,7 @@ namespace
     TEST (Renderer, MeasuresLevelsAndThePeakDifferenceFromInput)
     {
         const SignalShape shape { rate, 0.5, 2 };
-        SignalSpec sine;
+        GeneratorSettings sine;
         sine.waveform = Waveform::sine;
         sine.frequency = 1000.0;
         GeneratedSignal source (sine, shape);

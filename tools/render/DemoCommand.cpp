@@ -108,9 +108,9 @@ void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic
                               options.channels };
 
     {
-        SignalSpec spec;
-        spec.waveform = Waveform::demo;
-        GeneratedSignal programme (spec, shape);
+        GeneratorSettings settings;
+        settings.waveform = Waveform::demo;
+        GeneratedSignal programme (settings, shape);
         AudioFileSink sink (inputOutput.getTemporaryFile(), inputFile, shape.sampleRate, shape.channels, encoding);
         writeWholeSignal (programme, sink, options.blockSize);
         sink.finish();

@@ -40,12 +40,12 @@ float uniformNoise (juce::uint32 seed, int channel, juce::int64 position) noexce
     return (float) (z >> 40) * mantissaScale * 2.0f - 1.0f;
 }
 
-SignalSpec parseSignalSpec (const juce::String& text, const SignalShape& shape)
+GeneratorSettings parseGeneratorSettings (const juce::String& text, const SignalShape& shape)
 {
     auto parts = juce::StringArray::fromTokens (text.fromFirstOccurrenceOf ("gen:", false, false), ":", "");
     const auto name = parts[0].toLowerCase();
     const auto argument = parts[1];
-    SignalSpec spec;
+    GeneratorSettings settings;
 
     const auto expectArguments = [&] (int maximum)
     {
@@ -56,7 +56,7 @@ SignalSpec parseSignalSpec (const juce::String& text, const SignalShape& shape)
     if (name == "impulse")
     {
         expectArguments (1);
-        spec.waveform = Waveform::impulse;
+        settings.waveform = Waveform::impulse;
 
         if (parts.size() > 1)
         {
@@ -66,13 +66,13 @@ SignalSpec parseSignalSpec (const juce::String& text, const SignalShape& shape)
                 badSignal ("gen:impulse:AT needs AT in seconds from 0 to below the length (" +
                            formatNumber (shape.seconds) + " s), not '" + argument + "'");
 
-            spec.impulseSeconds = *at;
+            settings.impulseSeconds = *at;
         }
     }
     else if (name == "noise")
     {
         expectArguments (1);
-        spec.waveform = Waveform::noise;
+        settings.waveform = Waveform::noise;
 
         if (parts.size() > 1)
         {
@@ -81,30 +81,30 @@ SignalSpec parseSignalSpec (const juce::String& text, const SignalShape& shape)
             if (! seed.has_value() || *seed < 0 || *seed > (juce::int64) std::numeric_limits<juce::uint32>::max())
                 badSignal ("gen:noise:SEED needs a whole number from 0 to 4294967295, not '" + argument + "'");
 
-            spec.seed = (juce::uint32) *seed;
+            settings.seed = (juce::uint32) *seed;
         }
     }
     else if (name == "sweep")
     {
         expectArguments (0);
-        spec.waveform = Waveform::sweep;
+        settings.waveform = Waveform::sweep;
     }
     else if (name == "sine")
     {
         expectArguments (1);
-        spec.waveform = Waveform::sine;
+        settings.waveform = Waveform::sine;
         const auto frequency = parseNumber (argument);
 
         if (! frequency.has_value() || *frequency <= 0.0 || *frequency >= nyquist (shape))
             badSignal ("gen:sine:FREQ needs FREQ in Hz above 0 and below Nyquist (" + formatNumber (nyquist (shape)) +
                        " Hz), not '" + argument + "'");
 
-        spec.frequency = *frequency;
+        settings.frequency = *frequency;
     }
     else if (name == "demo")
     {
         expectArguments (0);
-        spec.waveform = Waveform::demo;
+        settings.waveform = Waveform::demo;
     }
     else
     {
@@ -112,29 +112,29 @@ SignalSpec parseSignalSpec (const juce::String& text, const SignalShape& shape)
                    "'; use gen:impulse[:AT], gen:noise[:SEED], gen:sweep, gen:sine:FREQ or gen:demo");
     }
 
-    return spec;
+    return settings;
 }
 
-GeneratedSignal::GeneratedSignal (const SignalSpec& signalSpec, const SignalShape& signalShape)
-    : spec (signalSpec), shape (signalShape)
+GeneratedSignal::GeneratedSignal (const GeneratorSettings& generatorSettings, const SignalShape& signalShape)
+    : settings (generatorSettings), shape (signalShape)
 {
     length = (juce::int64) std::llround (shape.seconds * shape.sampleRate);
-    impulsePosition = (juce::int64) std::llround (spec.impulseSeconds * shape.sampleRate);
+    impulsePosition = (juce::int64) std::llround (settings.impulseSeconds * shape.sampleRate);
 }
 
 juce::String GeneratedSignal::getDescription() const
 {
-    switch (spec.waveform)
+    switch (settings.waveform)
     {
         case Waveform::impulse:
-            return "gen:impulse at " + formatNumber (spec.impulseSeconds) + " s";
+            return "gen:impulse at " + formatNumber (settings.impulseSeconds) + " s";
         case Waveform::noise:
-            return "gen:noise, seed " + juce::String (spec.seed);
+            return "gen:noise, seed " + juce::String (settings.seed);
         case Waveform::sweep:
             return "gen:sweep, " + formatNumber (sweepStartHz) + " Hz to " +
                    formatNumber (nyquist (shape) * sweepTopFractionOfNyquist) + " Hz";
         case Waveform::sine:
-            return "gen:sine, " + formatNumber (spec.frequency) + " Hz";
+            return "gen:sine, " + formatNumber (settings.frequency) + " Hz";
         case Waveform::demo:
             return "gen:demo (sweep, noise bursts, chord)";
     }
@@ -166,13 +166,13 @@ float GeneratedSignal::sampleAt (int channel, juce::int64 position) const
     if (position < 0 || position >= length)
         return 0.0f;
 
-    switch (spec.waveform)
+    switch (settings.waveform)
     {
         case Waveform::impulse:
             return position == impulsePosition ? generatedPeak : 0.0f;
 
         case Waveform::noise:
-            return generatedPeak * uniformNoise (spec.seed, channel, position);
+            return generatedPeak * uniformNoise (settings.seed, channel, position);
 
         case Waveform::sweep:
             return sweepAt (position);
@@ -180,7 +180,7 @@ float GeneratedSignal::sampleAt (int channel, juce::int64 position) const
         case Waveform::sine:
         {
             // Whole cycles are dropped before the sine so long signals keep full phase precision.
-            auto cycles = spec.frequency * (double) position / shape.sampleRate;
+            auto cycles = settings.frequency * (double) position / shape.sampleRate;
             cycles -= std::floor (cycles);
             return (float) (generatedPeak * std::sin (juce::MathConstants<double>::twoPi * cycles));
         }

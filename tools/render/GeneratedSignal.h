@@ -16,7 +16,7 @@ enum class Waveform
 };
 
 /** A parsed "gen:" INPUT. */
-struct SignalSpec
+struct GeneratorSettings
 {
     static constexpr juce::uint32 defaultNoiseSeed = 1;
 
@@ -36,14 +36,14 @@ constexpr double sweepTopFractionOfNyquist = 0.9;
 /** Parses "gen:impulse[:AT]", "gen:noise[:SEED]", "gen:sweep", "gen:sine:FREQ" or "gen:demo" and
     checks it against the shape (the impulse inside the signal, the sine below Nyquist).
     Throws RenderError with ExitCode::usage. */
-SignalSpec parseSignalSpec (const juce::String& text, const SignalShape& shape);
+GeneratorSettings parseGeneratorSettings (const juce::String& text, const SignalShape& shape);
 
 /** A generated input. Every sample is a pure function of its channel and position, so the signal
     is identical whatever block sizes it is read in and on every run. */
 class GeneratedSignal : public SignalSource
 {
 public:
-    GeneratedSignal (const SignalSpec& spec, const SignalShape& shape);
+    GeneratedSignal (const GeneratorSettings& settings, const SignalShape& shape);
 
     double getSampleRate() const override { return shape.sampleRate; }
     int getNumChannels() const override { return shape.channels; }
@@ -57,7 +57,7 @@ public:
 private:
     float sweepAt (juce::int64 position) const;
 
-    SignalSpec spec;
+    GeneratorSettings settings;
     SignalShape shape;
     juce::int64 length = 0;
     juce::int64 impulsePosition = 0;

@@ -12,11 +12,11 @@ namespace
 {
     constexpr int displayDecimals = 4;
 
-    [[noreturn]] void invalidValue (const ParameterSpec& spec, const juce::String& problem)
+    [[noreturn]] void invalidValue (const ParameterSpec& entry, const juce::String& problem)
     {
         throw RenderError (
             ExitCode::invalidValue,
-            (problem + " for '" + spec.id + "'; it takes " + describeAcceptedValues (spec)).toStdString());
+            (problem + " for '" + entry.id + "'; it takes " + describeAcceptedValues (entry)).toStdString());
     }
 
     juce::String describeChoices (const juce::StringArray& choices)
@@ -28,28 +28,28 @@ namespace
         return numbered.joinIntoString (", ");
     }
 
-    float parseFloatValue (const ParameterSpec& spec, const juce::String& text)
+    float parseFloatValue (const ParameterSpec& entry, const juce::String& text)
     {
         auto number = text.trim();
 
-        if (spec.unit.isNotEmpty() && number.endsWithIgnoreCase (spec.unit))
-            number = number.dropLastCharacters (spec.unit.length());
+        if (entry.unit.isNotEmpty() && number.endsWithIgnoreCase (entry.unit))
+            number = number.dropLastCharacters (entry.unit.length());
 
         const auto number64 = parseNumber (number);
 
         if (! number64.has_value())
-            invalidValue (spec, "'" + text + "' is not a number");
+            invalidValue (entry, "'" + text + "' is not a number");
 
         // Compared in 32 bits, as the range is stored: "0.1" must match the bound 0.1f.
         const auto value = (float) *number64;
 
-        if (! std::isfinite (value) || value < spec.start || value > spec.end)
-            invalidValue (spec, "value " + formatNumber (*number64) + " is out of range");
+        if (! std::isfinite (value) || value < entry.start || value > entry.end)
+            invalidValue (entry, "value " + formatNumber (*number64) + " is out of range");
 
         return value;
     }
 
-    float parseToggleValue (const ParameterSpec& spec, const juce::String& text)
+    float parseToggleValue (const ParameterSpec& entry, const juce::String& text)
     {
         const auto word = text.trim().toLowerCase();
 
@@ -59,21 +59,22 @@ namespace
         if (word == "0" || word == "off" || word == "false")
             return 0.0f;
 
-        invalidValue (spec, "'" + text + "' is not a switch value");
+        invalidValue (entry, "'" + text + "' is not a switch value");
     }
 
-    float parseChoiceValue (const ParameterSpec& spec, const juce::String& text)
+    float parseChoiceValue (const ParameterSpec& entry, const juce::String& text)
     {
         const auto trimmed = text.trim();
 
-        for (int i = 0; i < spec.choices.size(); ++i)
-            if (spec.choices[i].equalsIgnoreCase (trimmed))
+        for (int i = 0; i < entry.choices.size(); ++i)
+            if (entry.choices[i].equalsIgnoreCase (trimmed))
                 return (float) i;
 
-        if (const auto index = parseInteger (trimmed); index.has_value() && *index >= 0 && *index < spec.choices.size())
+        if (const auto index = parseInteger (trimmed);
+            index.has_value() && *index >= 0 && *index < entry.choices.size())
             return (float) *index;
 
-        invalidValue (spec, "'" + text + "' is not one of the choices");
+        invalidValue (entry, "'" + text + "' is not one of the choices");
     }
 } // namespace
 
@@ -92,57 +93,57 @@ double tidyNumber (double value)
     return formatNumber (value).getDoubleValue();
 }
 
-juce::String describeAcceptedValues (const ParameterSpec& spec)
+juce::String describeAcceptedValues (const ParameterSpec& entry)
 {
-    switch (spec.kind)
+    switch (entry.kind)
     {
         case ParameterKind::toggle:
             return "0/1, on/off or true/false";
         case ParameterKind::choice:
-            return "one of " + describeChoices (spec.choices) + " (text or index)";
+            return "one of " + describeChoices (entry.choices) + " (text or index)";
         case ParameterKind::floating:
             break;
     }
 
-    auto range = formatNumber (spec.start) + " to " + formatNumber (spec.end);
-    if (spec.unit.isNotEmpty())
-        range << " " << spec.unit;
+    auto range = formatNumber (entry.start) + " to " + formatNumber (entry.end);
+    if (entry.unit.isNotEmpty())
+        range << " " << entry.unit;
 
     return range;
 }
 
-juce::String formatParameterValue (const ParameterSpec& spec, float value)
+juce::String formatParameterValue (const ParameterSpec& entry, float value)
 {
-    switch (spec.kind)
+    switch (entry.kind)
     {
         case ParameterKind::toggle:
             return value > 0.5f ? "on" : "off";
         case ParameterKind::choice:
-            return spec.choices[juce::jlimit (0, spec.choices.size() - 1, (int) value)];
+            return entry.choices[juce::jlimit (0, entry.choices.size() - 1, (int) value)];
         case ParameterKind::floating:
             break;
     }
 
     auto text = formatNumber (value);
-    if (spec.unit.isNotEmpty())
-        text << " " << spec.unit;
+    if (entry.unit.isNotEmpty())
+        text << " " << entry.unit;
 
     return text;
 }
 
-float parseParameterValue (const ParameterSpec& spec, const juce::String& text)
+float parseParameterValue (const ParameterSpec& entry, const juce::String& text)
 {
-    switch (spec.kind)
+    switch (entry.kind)
     {
         case ParameterKind::toggle:
-            return parseToggleValue (spec, text);
+            return parseToggleValue (entry, text);
         case ParameterKind::choice:
-            return parseChoiceValue (spec, text);
+            return parseChoiceValue (entry, text);
         case ParameterKind::floating:
             break;
     }
 
-    return parseFloatValue (spec, text);
+    return parseFloatValue (entry, text);
 }
 
 ParameterAssignment parseAssignment (const juce::String& text)
@@ -157,8 +158,8 @@ ParameterAssignment parseAssignment (const juce::String& text)
     if (index < 0)
     {
         juce::StringArray ids;
-        for (const auto& spec : parameterCatalogue())
-            ids.add (spec.id);
+        for (const auto& entry : parameterCatalogue())
+            ids.add (entry.id);
 
         auto message = "unknown parameter '" + id + "'";
         const auto suggestion = closestMatch (id, ids);
@@ -171,8 +172,8 @@ ParameterAssignment parseAssignment (const juce::String& text)
         throw RenderError (ExitCode::unknownParameter, message.toStdString());
     }
 
-    const auto& spec = parameterCatalogue()[(size_t) index];
-    return { index, spec.id, parseParameterValue (spec, valueText) };
+    const auto& entry = parameterCatalogue()[(size_t) index];
+    return { index, entry.id, parseParameterValue (entry, valueText) };
 }
 
 juce::RangedAudioParameter* findProcessorParameter (juce::AudioProcessor& processor, const juce::String& id)

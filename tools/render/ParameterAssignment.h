@@ -28,7 +28,7 @@ ParameterAssignment parseAssignment (const juce::String& text);
       choice texts are numbers themselves ("20", "30" of the passive low frequency);
     - switch: 0, 1, on, off, true or false.
     Throws RenderError with ExitCode::invalidValue. */
-float parseParameterValue (const ParameterSpec& spec, const juce::String& text);
+float parseParameterValue (const ParameterSpec& entry, const juce::String& text);
 
 /** Sets the processor's parameter the way a host automates it (normalised, notifying listeners). */
 void applyAssignment (juce::AudioProcessor& processor, const ParameterAssignment& assignment);
@@ -40,10 +40,10 @@ juce::RangedAudioParameter* findProcessorParameter (juce::AudioProcessor& proces
 float currentValue (const juce::RangedAudioParameter& parameter);
 
 /** A value as a person reads it: "2500 Hz", "-4.5 dB", "on", "Linear Phase". */
-juce::String formatParameterValue (const ParameterSpec& spec, float value);
+juce::String formatParameterValue (const ParameterSpec& entry, float value);
 
 /** What a parameter accepts: "-18 to 18 dB", "on/off", or the numbered choice list. */
-juce::String describeAcceptedValues (const ParameterSpec& spec);
+juce::String describeAcceptedValues (const ParameterSpec& entry);
 
 /** A number without trailing zeros, at most four decimals: 12.4, 20000, 0.1. */
 juce::String formatNumber (double value);

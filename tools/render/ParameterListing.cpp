@@ -35,17 +35,17 @@ juce::String formatParameterListText()
 
     for (size_t i = 0; i < catalogue.size(); ++i)
     {
-        const auto& spec = catalogue[i];
-        auto entry = juce::String (i + 1).paddedLeft (' ', indexWidth) + "  " + spec.id.paddedRight (' ', idWidth) +
-                     "  " + spec.name.paddedRight (' ', nameWidth) + "  " +
-                     juce::String (kindName (spec.kind)).paddedRight (' ', kindWidth) + "  " +
-                     describeAcceptedValues (spec);
+        const auto& parameter = catalogue[i];
+        auto row = juce::String (i + 1).paddedLeft (' ', indexWidth) + "  " + parameter.id.paddedRight (' ', idWidth) +
+                   "  " + parameter.name.paddedRight (' ', nameWidth) + "  " +
+                   juce::String (kindName (parameter.kind)).paddedRight (' ', kindWidth) + "  " +
+                   describeAcceptedValues (parameter);
 
-        if (spec.kind == ParameterKind::floating)
-            entry << ", step " << (spec.step > 0.0f ? formatNumber (spec.step) : juce::String ("continuous"));
+        if (parameter.kind == ParameterKind::floating)
+            row << ", step " << (parameter.step > 0.0f ? formatNumber (parameter.step) : juce::String ("continuous"));
 
-        entry << ", default " << formatParameterValue (spec, spec.defaultValue);
-        text << entry << "\n";
+        row << ", default " << formatParameterValue (parameter, parameter.defaultValue);
+        text << row << "\n";
     }
 
     return text;
@@ -58,26 +58,27 @@ juce::String formatParameterListJson()
 
     for (size_t i = 0; i < catalogue.size(); ++i)
     {
-        const auto& spec = catalogue[i];
-        const auto range = spec.range();
+        const auto& parameter = catalogue[i];
+        const auto range = parameter.range();
         auto entry = std::make_unique<juce::DynamicObject>();
 
         entry->setProperty ("index", (int) i + 1);
-        entry->setProperty ("id", spec.id);
-        entry->setProperty ("name", spec.name);
-        entry->setProperty ("kind", kindName (spec.kind));
+        entry->setProperty ("id", parameter.id);
+        entry->setProperty ("name", parameter.name);
+        entry->setProperty ("kind", kindName (parameter.kind));
         entry->setProperty ("min", tidyNumber (range.start));
         entry->setProperty ("max", tidyNumber (range.end));
         entry->setProperty ("step", tidyNumber (range.interval));
-        entry->setProperty ("centre", spec.centre > 0.0f ? juce::var (tidyNumber (spec.centre)) : juce::var());
-        entry->setProperty ("unit", spec.unit);
-        entry->setProperty ("default", tidyNumber (spec.defaultValue));
-        entry->setProperty ("defaultText", formatParameterValue (spec, spec.defaultValue));
+        entry->setProperty ("centre",
+                            parameter.centre > 0.0f ? juce::var (tidyNumber (parameter.centre)) : juce::var());
+        entry->setProperty ("unit", parameter.unit);
+        entry->setProperty ("default", tidyNumber (parameter.defaultValue));
+        entry->setProperty ("defaultText", formatParameterValue (parameter, parameter.defaultValue));
 
-        if (spec.kind == ParameterKind::choice)
+        if (parameter.kind == ParameterKind::choice)
         {
             juce::Array<juce::var> choices;
-            for (const auto& choice : spec.choices)
+            for (const auto& choice : parameter.choices)
                 choices.add (choice);
 
             entry->setProperty ("choices", choices);

@@ -66,16 +66,16 @@ std::vector<ChangedSetting> collectChangedSettings (juce::AudioProcessor& proces
 {
     std::vector<ChangedSetting> changed;
 
-    for (const auto& spec : parameterCatalogue())
+    for (const auto& entry : parameterCatalogue())
     {
-        const auto* parameter = findProcessorParameter (processor, spec.id);
+        const auto* parameter = findProcessorParameter (processor, entry.id);
 
         if (parameter == nullptr ||
             std::abs (parameter->getValue() - parameter->getDefaultValue()) <= normalisedTolerance)
             continue;
 
         const auto value = currentValue (*parameter);
-        changed.push_back ({ spec.id, value, formatParameterValue (spec, value) });
+        changed.push_back ({ entry.id, value, formatParameterValue (entry, value) });
     }
 
     return changed;

@@ -79,7 +79,7 @@ namespace
 std::unique_ptr<SignalSource> openSignalSource (const juce::String& input, const SignalShape& shape)
 {
     if (isGeneratedInput (input))
-        return std::make_unique<GeneratedSignal> (parseSignalSpec (input, shape), shape);
+        return std::make_unique<GeneratedSignal> (parseGeneratorSettings (input, shape), shape);
 
     return std::make_unique<FileSignal> (resolvePath (input), input);
 }
