@@ -36,7 +36,8 @@ TEST_P (BlockSizes, OddAndEmptyBlocksPassAudioThroughUnchanged)
 
     for (const auto& c : blockCases)
     {
-        SCOPED_TRACE (testing::Message() << "blocks of " << c.blockSize << (c.emptyBlockBefore ? ", each after an empty block" : ""));
+        SCOPED_TRACE (testing::Message() << "blocks of " << c.blockSize
+                                         << (c.emptyBlockBefore ? ", each after an empty block" : ""));
 
         const auto output = processInBlocks (processor, input, c.blockSize, c.emptyBlockBefore);
         EXPECT_EQ (countNonFinite (output), 0);

@@ -35,7 +35,7 @@ protected:
 };
 
 /** Instantiates a HostedPluginTest suite for both formats. */
-#define SORREL_HOST_TEST_FOR_BOTH_FORMATS(suite) \
+#define SORREL_HOST_TEST_FOR_BOTH_FORMATS(suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P (Formats, suite, testing::Values (Format::vst3, Format::lv2), FormatName())
 
 } // namespace sorrel::hosttest

@@ -32,7 +32,7 @@ struct RateCase
     int d; // rate multiplier: 1 up to 50 kHz, 2 up to 100 kHz (both inclusive), 4 above
 };
 
-const std::vector<RateCase> rateCases { { 44100.0, 1 }, { 48000.0, 1 }, { 50000.0, 1 }, { 50001.0, 2 },
+const std::vector<RateCase> rateCases { { 44100.0, 1 }, { 48000.0, 1 },  { 50000.0, 1 }, { 50001.0, 2 },
                                         { 96000.0, 2 }, { 100000.0, 2 }, { 176400.0, 4 } };
 
 // Delay of each phase mode's engine: none, the natural-phase correction kernel, and the centre of
@@ -41,10 +41,14 @@ int phaseModeLatency (int mode, int d)
 {
     switch (mode)
     {
-        case 0: return 0;
-        case 1: return 320 * d;
-        case 2: return 16896 * d - 1;
-        default: return 37120 * d - 1;
+        case 0:
+            return 0;
+        case 1:
+            return 320 * d;
+        case 2:
+            return 16896 * d - 1;
+        default:
+            return 37120 * d - 1;
     }
 }
 
@@ -101,7 +105,8 @@ TEST_P (Latency, EveryPhaseModeAndQualityAtEveryRate)
         {
             for (int quality = 0; quality < numSatQualities; ++quality)
             {
-                SCOPED_TRACE (testing::Message() << rate.sampleRate << " Hz, phaseMode " << mode << ", satQuality " << quality);
+                SCOPED_TRACE (testing::Message()
+                              << rate.sampleRate << " Hz, phaseMode " << mode << ", satQuality " << quality);
 
                 const auto expected = phaseModeLatency (mode, rate.d) + os[(size_t) quality];
                 const auto previous = processor.getLatencySamples();

@@ -68,18 +68,16 @@ juce::PluginDescription PluginFormats::describeBuiltBundle (Format format, juce:
 
     if (found.size() != 1)
     {
-        error = juce::String (formatName (format)) + " bundle yields " + juce::String (found.size())
-              + " plug-in descriptions, expected exactly one";
+        error = juce::String (formatName (format)) + " bundle yields " + juce::String (found.size()) +
+                " plug-in descriptions, expected exactly one";
         return {};
     }
 
     return *found.getFirst();
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PluginFormats::createInstance (Format format,
-                                                                          double sampleRate,
-                                                                          int blockSize,
-                                                                          juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PluginFormats::createInstance (Format format, double sampleRate,
+                                                                          int blockSize, juce::String& error)
 {
     const auto description = describeBuiltBundle (format, error);
 

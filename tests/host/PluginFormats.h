@@ -21,7 +21,10 @@ enum class Format
 std::string formatName (Format format);
 
 /** Prints a Format as its name, so gtest (and the CTest names it discovers) show "VST3" and "LV2". */
-inline void PrintTo (Format format, std::ostream* os) { *os << formatName (format); }
+inline void PrintTo (Format format, std::ostream* os)
+{
+    *os << formatName (format);
+}
 
 /** gtest parameter printer, so parameterised test names read "Formats/VST3" and "Formats/LV2". */
 struct FormatName
@@ -51,9 +54,7 @@ public:
 
     /** Creates an instance of the built bundle at the given rate and block size; nullptr and `error`
         set when that fails. Synchronous: both formats allow creation on the message thread. */
-    std::unique_ptr<juce::AudioPluginInstance> createInstance (Format format,
-                                                               double sampleRate,
-                                                               int blockSize,
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (Format format, double sampleRate, int blockSize,
                                                                juce::String& error);
 
 private:

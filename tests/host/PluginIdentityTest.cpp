@@ -102,8 +102,10 @@ TEST_P (PluginIdentity, PublishesTheCatalogueWithNamesAndDefaults)
         EXPECT_EQ (parameter->getName (1024), spec.name);
 
         const auto defaultPlain = plugin->fromHostNormalised (spec, parameter->getDefaultValue());
-        EXPECT_TRUE (nearlyEqual (defaultPlain, spec.defaultValue)) << "default " << defaultPlain << ", expected " << spec.defaultValue;
-        EXPECT_TRUE (nearlyEqual (plugin->getPlainValue (spec.id), spec.defaultValue)) << "a new instance starts away from the default";
+        EXPECT_TRUE (nearlyEqual (defaultPlain, spec.defaultValue))
+            << "default " << defaultPlain << ", expected " << spec.defaultValue;
+        EXPECT_TRUE (nearlyEqual (plugin->getPlainValue (spec.id), spec.defaultValue))
+            << "a new instance starts away from the default";
 
         if (spec.kind == corvo::ParameterKind::choice)
         {
@@ -118,10 +120,6 @@ TEST_P (PluginIdentity, PublishesTheCatalogueWithNamesAndDefaults)
 
 TEST_P (PluginIdentity, ChoiceTextsFollowTheirIndices)
 {
-    if (GetParam() == Format::lv2)
-        GTEST_SKIP() << "JUCE 7.0.5's LV2 Turtle gives choice scale points normalised rdf:values (0, 1/3, ...) "
-                        "while lv2:minimum/maximum count indices, so LV2 hosts map labels to the wrong index";
-
     for (const auto& spec : corvo::parameterCatalogue())
     {
         if (spec.kind != corvo::ParameterKind::choice)

@@ -15,8 +15,8 @@ struct Setting
 // One of each kind the catalogue has, away from its default: skewed floats, a stepped float, choices
 // and switches both ways (pultecUnity defaults to on).
 const std::vector<Setting> settings {
-    { "b3_freq", 1234.5f },   { "b3_q", 3.7f },        { "kb7_freq", 77.7f },     { "output", -6.3f },
-    { "phaseMode", 2.0f },    { "b3_type", 13.0f },    { "b3_on", 1.0f },         { "pultecUnity", 0.0f },
+    { "b3_freq", 1234.5f }, { "b3_q", 3.7f },     { "kb7_freq", 77.7f }, { "output", -6.3f },
+    { "phaseMode", 2.0f },  { "b3_type", 13.0f }, { "b3_on", 1.0f },     { "pultecUnity", 0.0f },
 };
 
 constexpr double sampleRate = 48000.0;
@@ -58,8 +58,8 @@ TEST_P (StateRoundTrip, AFreshInstanceTakesOverEveryValue)
     {
         const auto expected = plugin->findParameter (spec.id)->getValue();
         const auto actual = fresh->findParameter (spec.id)->getValue();
-        EXPECT_NEAR (actual, expected, 1.0e-6f) << spec.id << ": " << fresh->getPlainValue (spec.id) << " after loading, "
-                                                << plugin->getPlainValue (spec.id) << " saved";
+        EXPECT_NEAR (actual, expected, 1.0e-6f) << spec.id << ": " << fresh->getPlainValue (spec.id)
+                                                << " after loading, " << plugin->getPlainValue (spec.id) << " saved";
     }
 
     // Loading also brings the latency of the restored phase mode to the host.

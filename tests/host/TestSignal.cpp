@@ -6,7 +6,7 @@ namespace sorrel::hosttest
 namespace
 {
     constexpr double sineHz = 997.0;
-    constexpr float sineGain = 0.5f;   // -6 dBFS
+    constexpr float sineGain = 0.5f; // -6 dBFS
     constexpr float noiseGain = 0.25f; // -12 dBFS
     constexpr juce::int64 noiseSeed = 0x50127e1;
 } // namespace
@@ -17,7 +17,8 @@ juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double
     juce::Random noise (noiseSeed);
 
     for (int i = 0; i < numSamples; ++i)
-        signal.setSample (0, i, sineGain * (float) std::sin (juce::MathConstants<double>::twoPi * sineHz * i / sampleRate));
+        signal.setSample (0, i,
+                          sineGain * (float) std::sin (juce::MathConstants<double>::twoPi * sineHz * i / sampleRate));
 
     for (int ch = 1; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
@@ -26,10 +27,8 @@ juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double
     return signal;
 }
 
-juce::AudioBuffer<float> processInBlocks (juce::AudioProcessor& processor,
-                                          const juce::AudioBuffer<float>& input,
-                                          int blockSize,
-                                          bool emptyBlockBefore)
+juce::AudioBuffer<float> processInBlocks (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                          int blockSize, bool emptyBlockBefore)
 {
     const auto numChannels = input.getNumChannels();
     const auto numSamples = input.getNumSamples();

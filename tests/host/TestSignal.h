@@ -18,10 +18,8 @@ juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double
 /** Runs `input` through a prepared processor in blocks of `blockSize` samples (the last one may be
     shorter) and returns what came out. With `emptyBlockBefore` every block is preceded by a block of
     zero samples, which hosts send to deliver parameter changes without audio. */
-juce::AudioBuffer<float> processInBlocks (juce::AudioProcessor& processor,
-                                          const juce::AudioBuffer<float>& input,
-                                          int blockSize,
-                                          bool emptyBlockBefore);
+juce::AudioBuffer<float> processInBlocks (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                          int blockSize, bool emptyBlockBefore);
 
 /** The largest absolute sample difference between two buffers of the same shape. */
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);

@@ -2,20 +2,18 @@
 # Checks that `cmake --install` puts the plug-in bundles where Linux hosts look for a user's plug-ins,
 # ~/.vst3 and ~/.lv2, complete and unchanged, and installs nothing else with them.
 #
-# The install runs under DESTDIR, so the real home folder is never touched: the files land in
-# <scratch>/root/<home>/... instead of /<home>/...
+# The home folder is read when installing, so the check points HOME at a scratch folder and the
+# real one is never touched.
 #
-# Usage: check_install.sh <build dir> <scratch dir> <home the build was configured with>
-#                         <built .vst3 bundle> <built .lv2 bundle> <LV2 plug-in URI>
+# Usage: check_install.sh <build dir> <scratch dir> <built .vst3 bundle> <built .lv2 bundle> <LV2 plug-in URI>
 
 set -u
 
 build_dir=$1
 scratch=$2
-home=$3
-built_vst3=$4
-built_lv2=$5
-uri=$6
+built_vst3=$3
+built_lv2=$4
+uri=$5
 
 fail()
 {
@@ -24,14 +22,15 @@ fail()
 }
 
 root="$scratch/root"
+home="$root/home"
 rm -rf "$scratch"
-mkdir -p "$root" || fail "cannot make $root"
+mkdir -p "$home" || fail "cannot make $home"
 
-DESTDIR="$root" cmake --install "$build_dir" --component plugins > "$scratch/install.log" 2>&1 \
+HOME="$home" cmake --install "$build_dir" --component plugins > "$scratch/install.log" 2>&1 \
     || fail "cmake --install failed: $(cat "$scratch/install.log")"
 
-vst3_dir="$root$home/.vst3/$(basename "$built_vst3")"
-lv2_dir="$root$home/.lv2/$(basename "$built_lv2")"
+vst3_dir="$home/.vst3/$(basename "$built_vst3")"
+lv2_dir="$home/.lv2/$(basename "$built_lv2")"
 
 [ -d "$vst3_dir" ] || fail "no VST3 bundle at ~/.vst3; installed files: $(cd "$root" && find . -type f)"
 [ -d "$lv2_dir" ] || fail "no LV2 bundle at ~/.lv2; installed files: $(cd "$root" && find . -type f)"
@@ -44,11 +43,11 @@ for so in "$vst3_dir"/Contents/*/*.so "$lv2_dir"/*.so; do
     [ -x "$so" ] || fail "installed shared object '$so' lost its execute permission"
 done
 
-stray=$(cd "$root" && find . -type f | grep -v -e "^\.$home/\.vst3/$(basename "$built_vst3")/" \
-                                              -e "^\.$home/\.lv2/$(basename "$built_lv2")/")
+stray=$(cd "$root" && find . -type f | grep -v -e "^\./home/\.vst3/$(basename "$built_vst3")/" \
+                                              -e "^\./home/\.lv2/$(basename "$built_lv2")/")
 [ -z "$stray" ] || fail "the plugins component installs more than the two bundles: $stray"
 
 # The installed LV2 copy must be loadable where it landed.
-HOME="$scratch" LV2_PATH="$root$home/.lv2" lv2ls 2>&1 | grep -qxF "$uri" || fail "lv2ls does not find $uri in the installed ~/.lv2"
+HOME="$scratch" LV2_PATH="$home/.lv2" lv2ls 2>&1 | grep -qxF "$uri" || fail "lv2ls does not find $uri in the installed ~/.lv2"
 
-echo "check_install: OK: bundles installed in $home/.vst3 and $home/.lv2"
+echo "check_install: OK: bundles installed in \$HOME/.vst3 and \$HOME/.lv2"
