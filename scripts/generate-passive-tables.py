@@ -13,14 +13,17 @@ How the tables are made
 Each table is pinned by a few anchor values (knob 0, 5 and 10 of its lowest and highest choice,
 the corner values of the interaction tables, one row of the bandwidth tables). Everything else
 comes from the rules below, so the tables are smooth, monotonic where the anchors allow it, and
-reproducible from this file alone.
+reproducible from this file alone. Written values are rounded to 12 significant digits; the
+anchors themselves come out exactly as measured.
 
 * Choices between the two anchored columns: each anchor is interpolated linearly in the logarithm
   of the choice's nominal frequency (levels as dB, corners and Qs as logarithms), then the column
   is fitted through its interpolated anchors.
-* Levels along a knob (boost and cut depths, peak gain) are fitted in dB: the quadratic
-  c1 k + c2 k^2 through (0, 0), (5, v5), (10, v10) where that quadratic is monotonic on [0, 10] for
-  every column, otherwise the power law v10 (k / 10)^p through the same three points.
+* Levels along a knob are fitted in dB through (0, 0), (5, v5) and (10, v10). The low boost
+  (20 log10 (1 + B)), the low cut (-20 log10 (1 - A)) and the peak gain use the quadratic
+  c1 k + c2 k^2, which is monotonic on [0, 10] for all their columns (checked below). The high
+  attenuation depth (-20 log10 (1 - a)) and the divider's lift (20 log10 (1 - a), a <= 0) use the
+  power law v10 (k / 10)^p, because their quadratics would turn back near knob 0.
 * The low band's corners follow the two anchors they share with the amount: the product of
   amount and corner (the level of the path's high-frequency skirt) is nearly constant in the
   anchors, so a corner is 1 / (1 / f0 + amount / P(k)), with f0 the knob-0 corner and P(k) linear
@@ -117,7 +120,7 @@ def quadratic_is_monotonic(v5, v10):
 
 
 def level_shape(v5, v10, family):
-    """A level (dB) along the knob, 0 at knob 0, through v5 and v10."""
+    """A level (dB) along the knob, 0 at knob 0, through v5 and v10: "quadratic" or "power"."""
     if family == "quadratic":
         assert quadratic_is_monotonic(v5, v10), "quadratic fit would not be monotonic"
         c1, c2 = quadratic_through(v5, v10)
