@@ -14,7 +14,7 @@ Each table is pinned by a few anchor values (knob 0, 5 and 10 of its lowest and 
 the corner values of the interaction tables, one row of the bandwidth tables). Everything else
 comes from the rules below, so the tables are smooth, monotonic where the anchors allow it, and
 reproducible from this file alone. Written values are rounded to 12 significant digits; the
-anchors themselves come out exactly as measured.
+anchors themselves come out exactly as given.
 
 * Choices between the two anchored columns: each anchor is interpolated linearly in the logarithm
   of the choice's nominal frequency (levels as dB, corners and Qs as logarithms), then the column

@@ -208,7 +208,7 @@ namespace
                a.highAttenCornerHz == b.highAttenCornerHz;
     }
 
-    TEST (PassiveSection, UnusableControlValuesReadAsDocumented)
+    TEST (PassiveSection, UnusableControlValuesReadAsDefaultsOrLimits)
     {
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         const struct

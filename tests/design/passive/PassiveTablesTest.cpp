@@ -17,7 +17,7 @@ namespace
         double expected;
     };
 
-    // The measured rows the fit is pinned to: knob 0, 5 and 10 of the lowest and the highest choice.
+    // The anchor rows the fit is pinned to: knob 0, 5 and 10 of the lowest and the highest choice.
     const Anchor anchors[] = {
         { "PL_LB_G 20 CPS", PL_LB_G, 4, 0, 5.0, 1.466228 },    { "PL_LB_G 20 CPS", PL_LB_G, 4, 0, 10.0, 5.803598 },
         { "PL_LB_G 100 CPS", PL_LB_G, 4, 3, 0.0, 0.0 },        { "PL_LB_G 100 CPS", PL_LB_G, 4, 3, 5.0, 1.461435 },
@@ -48,7 +48,7 @@ namespace
         { "PL_HA_F 20 KCS", PL_HA_F, 3, 2, 5.0, 2779.17 },     { "PL_HA_F 20 KCS", PL_HA_F, 3, 2, 10.0, 2367.47 },
     };
 
-    TEST (PassiveTables, HoldTheMeasuredRowsExactly)
+    TEST (PassiveTables, HoldTheirAnchorRowsExactly)
     {
         for (const auto& a : anchors)
             EXPECT_EQ (plCol (a.values, a.columns, a.column, a.knob), a.expected) << a.table << " at knob " << a.knob;
@@ -64,7 +64,7 @@ namespace
 
     TEST (PassiveTables, AreStrictlyMonotonicAlongTheKnobInEveryChoice)
     {
-        // Peak centre, divider corner and peak Q are left out: their measured rows are not monotonic.
+        // Peak centre, divider corner and peak Q are left out: their anchor rows are not monotonic.
         const KnobTable tables[] = {
             { "PL_LB_G", PL_LB_G, PL_LOW_CHOICES, 1 },   { "PL_LB_F", PL_LB_F, PL_LOW_CHOICES, -1 },
             { "PL_LA_A", PL_LA_A, PL_LOW_CHOICES, 1 },   { "PL_LA_F", PL_LA_F, PL_LOW_CHOICES, -1 },
