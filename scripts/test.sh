@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test on a fresh machine: installs what is missing, builds the main tree,
-# checks the formatting, runs the unit and host tests, then the sanitizer fuzz run.
+# checks the formatting and the generated tables, builds and tests the design library on its own,
+# runs the unit and host tests, then the sanitizer fuzz run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
@@ -12,6 +13,13 @@ start=$(date +%s)
 echo "test: build took $(( $(date +%s) - start )) s"
 
 "$root/scripts/check-format.sh"
+"$root/scripts/check-generated.sh"
+
+# The filter design library must build and pass its tests with no JUCE anywhere in sight.
+design="$root/build-design-only"
+[ -f "$design/build.ninja" ] || cmake -S "$root/source/design" -B "$design" -G Ninja -DCMAKE_BUILD_TYPE=Release
+ninja -C "$design" -j "$SORREL_JOBS"
+ctest --test-dir "$design" --output-on-failure -j "$SORREL_JOBS"
 
 start=$(date +%s)
 ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 900
