@@ -162,11 +162,14 @@ void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     // A restored state invalidates every filter, delay and kernel: start clean, and discard a
-    // kernel design that was computed for the old settings.
+    // kernel design that was computed for the old settings. The worker is not woken: waking it
+    // takes a lock, and it looks again within 25 ms anyway.
     if (resetRequested.exchange (false))
     {
-        ++designRequestCount;
         reset();
+        kernelsReady.store (false);
+        gainsValid.store (false);
+        ++designRequestCount;
     }
 
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
