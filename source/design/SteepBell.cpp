@@ -30,7 +30,7 @@ namespace
 
     bool isReal (std::complex<double> z)
     {
-        return std::abs (z.imag()) <= realRootTolerance * std::max (1.0, std::abs (z));
+        return z.imag() * z.imag() <= realRootTolerance * realRootTolerance * std::max (1.0, std::norm (z));
     }
 
     /** One greedy pass over the free roots of one kind. */
@@ -53,7 +53,8 @@ namespace
                 if (taken[(size_t) j] || ! accept (roots[(size_t) j]))
                     continue;
 
-                const double distance = std::abs (roots[(size_t) j] - target);
+                // Squared distance: the same order as the distance, without a square root per candidate.
+                const double distance = std::norm (roots[(size_t) j] - target);
                 if (distance < bestDistance)
                 {
                     bestDistance = distance;
@@ -93,7 +94,8 @@ std::array<std::complex<double>, 2> mapToBandPass (std::complex<double> p, const
 {
     const auto q = edges.E * p;
     const auto root = std::sqrt (edges.F * edges.F - 1.0 + q * q);
-    return { (edges.F + root) / (1.0 - q), (edges.F - root) / (1.0 - q) };
+    const auto scale = 1.0 / (1.0 - q);
+    return { (edges.F + root) * scale, (edges.F - root) * scale };
 }
 
 int pairRoots (const std::array<std::complex<double>, maxBellPlaneRoots>& roots, int count,

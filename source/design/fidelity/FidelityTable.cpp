@@ -21,6 +21,7 @@ namespace
     /** Points per octave of the comparison grid from 20 Hz to 20 kHz. */
     constexpr int pointsPerOctave = 24;
     constexpr double lowestEvalHz = 20.0;
+    constexpr double tieMarginDb = 1e-9;
 
     double levelDb (std::complex<double> h)
     {
@@ -58,7 +59,9 @@ WorstCase measureWorstCase (int type, int slope, double sampleRate)
                     const double deviation =
                         std::abs (levelDb (cascadeResponse (cascade, n, e, sampleRate)) - levelDb (reference));
 
-                    if (deviation > worst.deviationDb)
+                    // Cut and boost often mirror each other exactly; the margin keeps the first of such ties
+                    // as the reported case however the last bits fall.
+                    if (deviation > worst.deviationDb + tieMarginDb)
                         worst = { deviation, f, g, q, e };
                 }
             }
