@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace corvo::design
@@ -25,6 +26,11 @@ namespace
         double expectedDb;
         double toleranceDb;
     };
+
+    void PrintTo (const LevelCase& c, std::ostream* os)
+    {
+        *os << c.what;
+    }
 
     class DesignBiquadLevels : public ::testing::TestWithParam<LevelCase>
     {
