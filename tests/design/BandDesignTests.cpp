@@ -197,6 +197,23 @@ namespace
         }
     }
 
+    TEST (BandDesign, SlopeAppliesOnlyToBellsShelvesAndCuts)
+    {
+        for (int type = BandType::notch; type < BandType::count; ++type)
+        {
+            SectionCascade reference;
+            const int n = designBand (reference, 900.0, 5.0, 2.0, type, Slope::db12, fs48);
+            for (int slope = 0; slope < Slope::count; ++slope)
+            {
+                SectionCascade cascade;
+                ASSERT_EQ (designBand (cascade, 900.0, 5.0, 2.0, type, slope, fs48), n) << type;
+                for (int i = 0; i < n; ++i)
+                    EXPECT_TRUE (testing::sameValues (cascade.sections[(size_t) i], reference.sections[(size_t) i]))
+                        << type << " " << slope;
+            }
+        }
+    }
+
     TEST (BandDesign, UnknownTypeCodesDesignNothing)
     {
         for (const int type : { -1, 21, 99 })
