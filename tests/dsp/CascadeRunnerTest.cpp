@@ -1,0 +1,137 @@
+#include "FilterTestSignals.h"
+
+#include "design/BandDesign.h"
+#include "dsp/CascadeRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+namespace corvo
+{
+namespace
+{
+    using namespace corvo::testing;
+    namespace BandType = design::BandType;
+    namespace Slope = design::Slope;
+
+    constexpr double fs = 48000.0;
+
+    design::SectionCascade designed (int type, double f, double g, double q, int slope)
+    {
+        design::SectionCascade c;
+        design::designBand (c, f, g, q, type, slope, fs);
+        return c;
+    }
+
+    /** Two Stereo bands: left and right cascades of different designs, so a swapped channel or a
+        skipped cascade shows. */
+    struct TwoBands
+    {
+        std::array<design::SectionCascade, 2> left { designed (BandType::bell, 1000.0, 6.0, 2.0, Slope::db12),
+                                                     designed (BandType::lowCut, 80.0, 0.0, 0.7071, Slope::db24) };
+        std::array<design::SectionCascade, 2> right { designed (BandType::highShelf, 8000.0, -4.0, 0.7071, Slope::db24),
+                                                      designed (BandType::notch, 3000.0, 0.0, 4.0, Slope::db12) };
+        StereoCascadeList list;
+
+        TwoBands()
+        {
+            for (size_t i = 0; i < left.size(); ++i)
+                list.add (left[i], right[i]);
+        }
+    };
+
+    std::vector<double> noise (int length)
+    {
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<double> dist (-1.0, 1.0);
+        std::vector<double> x ((size_t) length);
+        for (auto& v : x)
+            v = dist (rng);
+        return x;
+    }
+
+    TEST (CascadeRunner, TheImpulseResponseOfEachChannelIsTheProductOfItsCascadesResponses)
+    {
+        TwoBands bands;
+        constexpr int length = 1 << 16;
+        auto left = impulse (length);
+        auto right = impulse (length);
+        runBandCascades (bands.list, left.data(), right.data(), length);
+
+        for (const double f : { 30.0, 100.0, 1000.0, 3000.0, 5000.0, 15000.0 })
+        {
+            std::complex<double> expectedLeft { 1.0 }, expectedRight { 1.0 };
+            for (size_t i = 0; i < bands.left.size(); ++i)
+            {
+                expectedLeft *= design::cascadeResponse (bands.left[i], bands.left[i].count, f, fs);
+                expectedRight *= design::cascadeResponse (bands.right[i], bands.right[i].count, f, fs);
+            }
+
+            EXPECT_LT (std::abs (measuredResponse (left, f, fs) - expectedLeft), 1e-9) << f << " Hz, left";
+            EXPECT_LT (std::abs (measuredResponse (right, f, fs) - expectedRight), 1e-9) << f << " Hz, right";
+        }
+    }
+
+    /** Block lengths a host may hand over in turn, repeated until the signal ends. */
+    class CascadeRunnerBlocks : public ::testing::TestWithParam<std::vector<int>>
+    {
+    };
+
+    TEST_P (CascadeRunnerBlocks, SplitBlocksGiveTheSamplesOfASampleBySampleRun)
+    {
+        constexpr int length = 4000;
+        const auto input = noise (length);
+
+        TwoBands reference;
+        auto expectedLeft = input;
+        auto expectedRight = input;
+        for (int n = 0; n < length; ++n)
+        {
+            for (size_t i = 0; i < reference.left.size(); ++i)
+            {
+                expectedLeft[(size_t) n] = processSample (reference.left[i], expectedLeft[(size_t) n]);
+                expectedRight[(size_t) n] = processSample (reference.right[i], expectedRight[(size_t) n]);
+            }
+        }
+
+        TwoBands split;
+        auto left = input;
+        auto right = input;
+        const auto& sizes = GetParam();
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const auto n = std::min (sizes[(size_t) k % sizes.size()], length - start);
+            runBandCascades (split.list, left.data() + start, right.data() + start, n);
+            start += n;
+        }
+
+        for (int n = 0; n < length; ++n)
+        {
+            ASSERT_NEAR (left[(size_t) n], expectedLeft[(size_t) n], 1e-12) << "sample " << n;
+            ASSERT_NEAR (right[(size_t) n], expectedRight[(size_t) n], 1e-12) << "sample " << n;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (HostBlockSizes, CascadeRunnerBlocks,
+                              ::testing::Values (std::vector<int> { 4000 }, std::vector<int> { 1 },
+                                                 std::vector<int> { 7 }, std::vector<int> { 64, 0, 1, 511 },
+                                                 std::vector<int> { 8192 }));
+
+    TEST (CascadeRunner, ARightChannelOfNoneRunsTheLeftCascadesOnly)
+    {
+        TwoBands withRight, withoutRight;
+        const auto input = noise (256);
+        auto left = input, right = input, alone = input;
+
+        runBandCascades (withRight.list, left.data(), right.data(), 256);
+        runBandCascades (withoutRight.list, alone.data(), nullptr, 256);
+
+        EXPECT_EQ (alone, left);
+        EXPECT_TRUE (statesCleared (withoutRight.right[0]) && statesCleared (withoutRight.right[1]));
+    }
+
+} // namespace
+} // namespace corvo

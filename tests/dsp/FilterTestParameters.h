@@ -1,0 +1,67 @@
+#pragma once
+
+// A parameter tree built from the real catalogue, for the filter-stage tests: the stages read the
+// same raw atomic values through the same pointers as in the plug-in, and a test sets a value the
+// way a host's automation lands, in the parameter's own units.
+
+#include "plugin/ParameterCatalogue.h"
+#include "plugin/ParameterPointers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace corvo::testing
+{
+
+/** The smallest processor that can own a parameter tree. */
+class ParameterOwner : public juce::AudioProcessor
+{
+public:
+    ParameterOwner() : tree (*this, nullptr, "PARAMETERS", createParameterLayout()) { pointers.bind (tree); }
+
+    const juce::String getName() const override { return "filter test parameters"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+    ParameterPointers pointers;
+};
+
+/** Owns a tree and sets raw values by parameter ID. */
+class FilterTestParameters
+{
+public:
+    FilterTestParameters() : owner (std::make_unique<ParameterOwner>()) {}
+
+    const ParameterPointers& pointers() const noexcept { return owner->pointers; }
+
+    /** Sets a raw value (Hz, dB, %, knob position, choice index, 0/1) by ID. */
+    void set (const juce::String& id, float value)
+    {
+        auto* raw = owner->tree.getRawParameterValue (id);
+        jassert (raw != nullptr);
+        raw->store (value);
+    }
+
+    /** Sets a parameter of EQ band `index` (0 to 23), for example setBand (0, "gain", 6). */
+    void setBand (int index, const char* suffix, float value) { set (bandParameterId (index + 1, suffix), value); }
+
+private:
+    std::unique_ptr<ParameterOwner> owner;
+};
+
+} // namespace corvo::testing
