@@ -43,13 +43,53 @@ void StereoCascadeList::add (design::SectionCascade& leftCascade, design::Sectio
     ++count;
 }
 
+namespace
+{
+    /** Runs a left and a right section over their channels in one loop: the two recursions are
+        independent, so the processor overlaps them instead of waiting on one at a time. */
+    void runSectionPair (design::BiquadSection& l, design::BiquadSection& r, double* left, double* right,
+                         int numSamples) noexcept
+    {
+        auto ls1 = l.s1, ls2 = l.s2, rs1 = r.s1, rs2 = r.s2;
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto xl = left[n];
+            const auto xr = right[n];
+            const auto yl = l.b0 * xl + ls1;
+            const auto yr = r.b0 * xr + rs1;
+            ls1 = l.b1 * xl - l.a1 * yl + ls2;
+            rs1 = r.b1 * xr - r.a1 * yr + rs2;
+            ls2 = l.b2 * xl - l.a2 * yl;
+            rs2 = r.b2 * xr - r.a2 * yr;
+            left[n] = yl;
+            right[n] = yr;
+        }
+
+        l.s1 = ls1;
+        l.s2 = ls2;
+        r.s1 = rs1;
+        r.s2 = rs2;
+    }
+} // namespace
+
 void runBandCascades (const StereoCascadeList& cascades, double* left, double* right, int numSamples) noexcept
 {
     for (int i = 0; i < cascades.count; ++i)
     {
-        runCascade (*cascades.left[(size_t) i], left, numSamples);
-        if (right != nullptr)
-            runCascade (*cascades.right[(size_t) i], right, numSamples);
+        auto& l = *cascades.left[(size_t) i];
+        auto& r = *cascades.right[(size_t) i];
+
+        if (right == nullptr || l.count != r.count)
+        {
+            runCascade (l, left, numSamples);
+            if (right != nullptr)
+                runCascade (r, right, numSamples);
+            continue;
+        }
+
+        for (int k = 0; k < l.count; ++k)
+            runSectionPair (l.sections[(size_t) k], r.sections[(size_t) k], left, right, numSamples);
     }
 }
 

@@ -26,14 +26,16 @@ namespace
         return c;
     }
 
-    /** Two Stereo bands: left and right cascades of different designs, so a swapped channel or a
-        skipped cascade shows. */
+    /** Two Stereo bands with different designs on the left and the right, so a swapped channel or a
+        skipped cascade shows: the first pair has equal section counts (run as a pair), the second
+        does not. */
     struct TwoBands
     {
         std::array<design::SectionCascade, 2> left { designed (BandType::bell, 1000.0, 6.0, 2.0, Slope::db12),
                                                      designed (BandType::lowCut, 80.0, 0.0, 0.7071, Slope::db24) };
-        std::array<design::SectionCascade, 2> right { designed (BandType::highShelf, 8000.0, -4.0, 0.7071, Slope::db24),
-                                                      designed (BandType::notch, 3000.0, 0.0, 4.0, Slope::db12) };
+        std::array<design::SectionCascade, 2> right { designed (BandType::notch, 3000.0, 0.0, 4.0, Slope::db12),
+                                                      designed (BandType::highShelf, 8000.0, -4.0, 0.7071,
+                                                                Slope::db48) };
         StereoCascadeList list;
 
         TwoBands()
@@ -86,6 +88,8 @@ namespace
         const auto input = noise (length);
 
         TwoBands reference;
+        ASSERT_EQ (reference.left[0].count, reference.right[0].count);
+        ASSERT_NE (reference.left[1].count, reference.right[1].count);
         auto expectedLeft = input;
         auto expectedRight = input;
         for (int n = 0; n < length; ++n)
