@@ -3,118 +3,15 @@
 // only after its background work ran must be reported, with the block it happened in. A clean one
 // must not be.
 
+#include "FaultyProcessor.h"
 #include "Scenario.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 namespace corvo::realtime
 {
 namespace
 {
-    enum class Fault
-    {
-        none,
-        allocatesOnFirstBlockAfterPrepare,
-        resizesOnShortBlock,
-        allocatesOnEmptyBlock,
-        locksInMono,
-        locksAfterStateRestore,
-        allocatesAfterTimerRan,
-        waitsEveryBlock
-    };
-
-    /** A pass-through processor with one deliberate real-time fault. */
-    class FaultyProcessor : public juce::AudioProcessor, private juce::Timer
-    {
-    public:
-        explicit FaultyProcessor (Fault faultToHave)
-            : juce::AudioProcessor (BusesProperties()
-                                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-              fault (faultToHave)
-        {
-            constexpr int timerIntervalMs = 5;
-            startTimer (timerIntervalMs);
-        }
-
-        ~FaultyProcessor() override { stopTimer(); }
-
-        void prepareToPlay (double, int maximumBlockSize) override
-        {
-            maximum = maximumBlockSize;
-            firstBlock = true;
-        }
-
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
-        {
-            const auto numSamples = buffer.getNumSamples();
-            const auto hasFault = [this] (Fault f) { return fault == f; };
-
-            if (hasFault (Fault::allocatesOnFirstBlockAfterPrepare) && std::exchange (firstBlock, false))
-                scratch.resize (static_cast<size_t> (maximum));
-
-            if (hasFault (Fault::resizesOnShortBlock) && numSamples < maximum)
-                scratch.assign (static_cast<size_t> (numSamples) + 1, 0.0f);
-
-            if (hasFault (Fault::allocatesOnEmptyBlock) && numSamples == 0)
-                scratch.resize (scratch.size() + 1);
-
-            if ((hasFault (Fault::locksInMono) && buffer.getNumChannels() == 1) ||
-                (hasFault (Fault::locksAfterStateRestore) && restored.exchange (false)))
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-            }
-
-            if (hasFault (Fault::allocatesAfterTimerRan) && timerRan.exchange (false))
-                scratch.resize (scratch.size() + 1);
-
-            if (hasFault (Fault::waitsEveryBlock))
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                wake.wait_for (lock, std::chrono::microseconds (1));
-            }
-        }
-
-        void setStateInformation (const void*, int) override { restored.store (true); }
-        void getStateInformation (juce::MemoryBlock& data) override { data.setSize (1); }
-
-        bool isBusesLayoutSupported (const BusesLayout& layouts) const override
-        {
-            return layouts.getMainInputChannelSet() == layouts.getMainOutputChannelSet();
-        }
-
-        const juce::String getName() const override { return "Faulty"; }
-        void releaseResources() override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-
-    private:
-        void timerCallback() override { timerRan.store (true); }
-
-        const Fault fault;
-        int maximum = 0;
-        bool firstBlock = false;
-        std::vector<float> scratch;
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::atomic<bool> restored { false };
-        std::atomic<bool> timerRan { false };
-    };
-
     struct FaultCase
     {
         const char* name;

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the processBlock real-time scenarios under RealtimeSanitizer instead of the guard: builds the
+# real-time tests with clang 22 and -fsanitize=realtime in a tree of their own (build-rtsan), then
+# runs the sanitizer's self-tests and every scenario, each test in its own process. A violation stops
+# that test with the sanitizer's report and stack. Optional; CI runs the guard build instead.
+#
+# Needs Debian bookworm-security's clang-22 and libclang-rt-22-dev:
+#   apt-get install clang-22 libclang-rt-22-dev
+# Usage: tests/realtime/run-rtsan.sh [ctest regular expression]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/env.sh"
+build="${SORREL_RTSAN_BUILD_DIR:-$root/build-rtsan}"
+llvm=/usr/lib/llvm-22
+
+if ! command -v clang++-22 > /dev/null || ! ls "$llvm"/lib/clang/22/lib/*/libclang_rt.rtsan*.a > /dev/null 2>&1; then
+    echo "run-rtsan: clang-22 and libclang-rt-22-dev are not installed" >&2
+    exit 2
+fi
+
+flags="-fsanitize=realtime -fno-omit-frame-pointer -gline-tables-only"
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=realtime -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=realtime \
+        -DSORREL_REALTIME_SANITIZER=ON
+fi
+
+start=$(date +%s)
+ninja -C "$build" -j "$SORREL_JOBS" sorrel_realtime_tests
+echo "run-rtsan: build took $(( $(date +%s) - start )) s"
+
+export RTSAN_OPTIONS="${RTSAN_OPTIONS:-halt_on_error=true:external_symbolizer_path=$llvm/bin/llvm-symbolizer}"
+start=$(date +%s)
+ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" -R "${1:-^(RealtimeSanitizer|Equaliser/ProcessBlock)}"
+echo "run-rtsan: tests took $(( $(date +%s) - start )) s"
