@@ -137,13 +137,34 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const std::lock_guard<std::mutex> lock (designLock);
 
     currentSampleRate.store (sampleRate);
-    rateMultiplier.store (corvo::rateMultiplierFor (sampleRate));
+    const auto d = corvo::rateMultiplierFor (sampleRate);
+    rateMultiplier.store (d);
     maximumBlockSize = maximumExpectedSamplesPerBlock < 2 ? 1 : maximumExpectedSamplesPerBlock;
+
+    bandFilters.prepare (sampleRate, params);
+    for (auto& offset : dynGainDb)
+        offset.store (0.0f, std::memory_order_relaxed);
+
+    tiltFilter.prepare (sampleRate, params);
+    passiveFilter.prepare (sampleRate, params);
+
+    const auto unity = corvo::readSwitch (params.pultecUnity);
+    amplifier.prepare (sampleRate, maximumBlockSize, unity);
+    air.prepare (sampleRate, corvo::readValue (params.airLevel));
+    autoGain.prepare (sampleRate);
+    outputGain.prepare (sampleRate, corvo::readValue (params.output));
+
+    workBuffer.setSize (2, juce::jmax (minimumWorkLength, 2 * maximumBlockSize), false, false, true);
+    workBuffer.clear();
+    bypassMixer.prepare (sampleRate, corvo::readSwitch (params.bypass));
 
     satOversampling.prepare (maximumBlockSize);
     const auto& table = satOversampling.latencyTable();
     for (size_t i = 0; i < table.size(); ++i)
         oversamplingLatency[i].store (table[i]);
+
+    latencyAligner.prepare (sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency (3, d) + 1,
+                            maximumBlockSize);
 
     kernelsReady.store (false);
     gainsValid.store (false);
@@ -154,26 +175,16 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
 void CorvoEQAudioProcessor::reset()
 {
+    bandFilters.reset();
+    for (auto& offset : dynGainDb)
+        offset.store (0.0f, std::memory_order_relaxed);
+
+    tiltFilter.reset();
+    passiveFilter.reset();
+    amplifier.reset();
+    air.reset();
     satOversampling.reset();
-}
-
-void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // A restored state invalidates every filter, delay and kernel: start clean, and discard a
-    // kernel design that was computed for the old settings. The worker is not woken: waking it
-    // takes a lock, and it looks again within 25 ms anyway.
-    if (resetRequested.exchange (false))
-    {
-        reset();
-        kernelsReady.store (false);
-        gainsValid.store (false);
-        ++designRequestCount;
-    }
-
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    latencyAligner.clear();
 }
 
 //==============================================================================

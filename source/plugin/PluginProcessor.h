@@ -1,6 +1,16 @@
 #pragma once
 
+#include "dsp/AirStage.h"
+#include "dsp/AmplifierStage.h"
+#include "dsp/AutoGain.h"
+#include "dsp/BandFilterBank.h"
+#include "dsp/BypassMixer.h"
+#include "dsp/CascadeRunner.h"
+#include "dsp/LatencyAligner.h"
+#include "dsp/OutputGain.h"
+#include "dsp/PassiveFilter.h"
 #include "dsp/SaturationOversampling.h"
+#include "dsp/TiltFilter.h"
 #include "plugin/ParameterPointers.h"
 #include "plugin/StateFile.h"
 
@@ -92,6 +102,15 @@ public:
     /** Taken by prepare for its whole duration and by the worker around each kernel design. */
     std::mutex designLock;
 
+    /** The band filters as they run (their designs give the response the audio follows). */
+    const corvo::BandFilterBank& getBandFilters() const noexcept { return bandFilters; }
+    const corvo::TiltFilter& getTiltFilter() const noexcept { return tiltFilter; }
+    const corvo::PassiveFilter& getPassiveFilter() const noexcept { return passiveFilter; }
+    const corvo::AmplifierStage& getAmplifierStage() const noexcept { return amplifier; }
+
+    /** The phase mode the audio currently runs in. */
+    int getModeInEffect() const noexcept { return modeInEffect.load(); }
+
     /** Band the editor asks to hear alone (-1: none) and the time of its last poll (message thread
         writes, audio thread reads; plain 32-bit values). */
     std::atomic<int> soloBandIndex { -1 };
@@ -101,6 +120,19 @@ private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void run() override;
+
+    /** One sub-block of the pipeline, in place on `numSamples` samples from `startSample`. */
+    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    /** Clears every band, tilt, detector and engine state for a new phase mode. */
+    void switchPhaseMode (int mode) noexcept;
+
+    /** Sub-block length: the fine control rate while any band's gain moves within the block. */
+    int chunkSizeFor (int numSamples) const noexcept;
+
+    /** Runs the oversampler of a quality over the host block with nothing in between yet, so the
+        latency a quality reports is the latency the audio gets. */
+    void runSaturation (juce::AudioBuffer<float>& host, int numChannels, int numSamples, int quality) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     corvo::ParameterPointers params;
@@ -114,6 +146,26 @@ private:
     std::array<std::atomic<int>, 3> oversamplingLatency {};
 
     corvo::SaturationOversampling satOversampling;
+
+    // The pipeline's stages, in the order the audio meets them.
+    corvo::LatencyAligner latencyAligner;
+    corvo::BandFilterBank bandFilters;
+    corvo::StereoCascadeList stereoBands;
+    corvo::TiltFilter tiltFilter;
+    corvo::PassiveFilter passiveFilter;
+    corvo::AmplifierStage amplifier;
+    corvo::AirStage air;
+    corvo::AutoGain autoGain;
+    corvo::OutputGain outputGain;
+    corvo::BypassMixer bypassMixer;
+
+    /** 64-bit working copy of the signal between the input copy and the write-back; at least this
+        long, so stages that work in larger pieces always fit. */
+    static constexpr int minimumWorkLength = 4096;
+    juce::AudioBuffer<double> workBuffer;
+
+    /** Each band's current dynamic offset in dB (0 until dynamic bands run). */
+    std::array<std::atomic<float>, corvo::NB> dynGainDb {};
 
     std::atomic<int> modeInEffect { 0 };
     std::atomic<bool> kernelsReady { false };

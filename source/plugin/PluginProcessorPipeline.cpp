@@ -1,0 +1,222 @@
+// The audio thread's work on one host buffer, stage by stage. processBlock splits the buffer into
+// sub-blocks; processChunk runs the stages in order on one of them, in place.
+
+#include "dsp/BandGainTypes.h"
+#include "dsp/BandSectionRouting.h"
+#include "plugin/LatencyModel.h"
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Control rate of a band whose gain moves within a block, at d = 1 (about 1.3 ms at 48 kHz).
+constexpr int fineControlSamples = 64;
+constexpr float dynamicRangeThresholdDb = 0.05f;
+constexpr float saturationGainThresholdDb = 0.005f;
+
+// Saturation band types that drive nothing: cuts, notch, tilt, allpass and the Brit high-pass.
+bool saturationTypeActs (int type) noexcept
+{
+    if (type < 0)
+        return true;
+    if (type > 18)
+        return false;
+    return type != 3 && type != 4 && type != 5 && type != 6 && type != 9 && type != 16;
+}
+} // namespace
+
+int CorvoEQAudioProcessor::chunkSizeFor (int numSamples) const noexcept
+{
+    // A dynamic band's gain, or any band still ramping, is updated once per sub-block: coefficients
+    // that jump once per large host block would ring audibly, so those blocks are split.
+    bool fine = bandFilters.isSettling();
+
+    for (int j = 0; j < corvo::NB && ! fine; ++j)
+    {
+        const auto& band = params.bands[(size_t) j];
+        const auto type = corvo::readChoice (band.type, 21);
+
+        fine = (corvo::readSwitch (band.on) && std::abs (corvo::readValue (band.dynRange)) > dynamicRangeThresholdDb &&
+                corvo::isGainType (type)) ||
+               dynGainDb[(size_t) j].load (std::memory_order_relaxed) != 0.0f ||
+               bandFilters.lastAppliedOffsetDb (j) != 0.0f;
+    }
+
+    return fine ? juce::jmin (fineControlSamples * rateMultiplier.load(), maximumBlockSize)
+                : juce::jmax (maximumBlockSize, numSamples);
+}
+
+void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // A restored state invalidates every filter, delay and kernel: start clean, and discard a
+    // kernel design that was computed for the old settings. The worker is not woken: waking it
+    // takes a lock, and it looks again within 25 ms anyway.
+    if (resetRequested.exchange (false))
+    {
+        reset();
+        latencyAligner.restart();
+        kernelsReady.store (false);
+        gainsValid.store (false);
+        ++designRequestCount;
+    }
+
+    const auto total = buffer.getNumSamples();
+    const auto chunk = chunkSizeFor (total);
+
+    // A host may send more than it announced; the work buffers are sized for the announced maximum.
+    const auto step = juce::jmax (1, juce::jmin (chunk, maximumBlockSize));
+
+    for (int start = 0; start < total || start == 0; start += step)
+    {
+        processChunk (buffer, start, juce::jmin (step, total - start));
+        if (total == 0)
+            break;
+    }
+}
+
+void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, startSample, numSamples);
+
+    if (numSamples <= 0)
+        return;
+
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, getTotalNumInputChannels()));
+    const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    const auto quality = corvo::saturationQualityIndex (corvo::readValue (params.satQuality));
+
+    bool saturationWanted = false;
+    for (const auto& kas : params.kas)
+        saturationWanted = saturationWanted ||
+                           (corvo::readSwitch (kas.on) && corvo::readValue (kas.gain) > saturationGainThresholdDb &&
+                            saturationTypeActs (juce::jmin ((int) corvo::readValue (kas.type), 20)));
+
+    const float* input[2] = { buffer.getReadPointer (0, startSample),
+                              buffer.getReadPointer (numChannels > 1 ? 1 : 0, startSample) };
+
+    // The input as the output will line up with it: same latency, crossfaded when it changes.
+    latencyAligner.process (input, numChannels, numSamples,
+                            corvo::totalLatency (mode, quality, rateMultiplier.load(), getOversamplingLatencyTable()));
+
+    if (mode != modeInEffect.load (std::memory_order_relaxed))
+        switchPhaseMode (mode);
+
+    // Auto gain compares the output with the input it lines up with, not the undelayed input.
+    const auto autoGainOn = corvo::readSwitch (params.autoGain);
+    const auto inputEnergy =
+        autoGainOn ? corvo::AutoGain::energy (latencyAligner.alignedChannels(), numChannels, numSamples) : 0.0;
+
+    auto* const* work = workBuffer.getArrayOfWritePointers();
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < numSamples; ++k)
+        {
+            // A non-finite input sample is dropped here rather than poisoning every filter state.
+            const auto x = input[c][k];
+            work[c][k] = std::isfinite (x) ? (double) x : 0.0;
+        }
+
+    // Natural phase runs the switched-on bands as IIR sections in front of the correction kernel.
+    std::uint32_t iirBandMask = 0;
+    for (int j = 0; j < corvo::NB; ++j)
+        if (corvo::readSwitch (params.bands[(size_t) j].on))
+            iirBandMask |= 1u << j;
+
+    corvo::BandUpdateContext context;
+    context.phaseMode = mode;
+    context.iirBandMask = iirBandMask;
+    for (size_t j = 0; j < context.dynGainDb.size(); ++j)
+        context.dynGainDb[j] = dynGainDb[j].load (std::memory_order_relaxed);
+
+    bandFilters.updateBandFilters (params, context, numSamples);
+    tiltFilter.update (params, numSamples);
+    passiveFilter.update (params, numSamples);
+
+    if (mode <= 1)
+        corvo::runEqBandSections (bandFilters, params, work, numChannels, numSamples, mode, iirBandMask, stereoBands);
+
+    if (mode == 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            tiltFilter.process (work[c], c, numSamples);
+            passiveFilter.process (work[c], c, numSamples);
+        }
+    }
+
+    amplifier.process (work, numChannels, numSamples, passiveFilter.isEngaged(),
+                       corvo::readSwitch (params.pultecUnity));
+    air.process (work, numChannels, numSamples, corvo::readValue (params.airLevel),
+                 corvo::readChoice (params.airTone, 3));
+    autoGain.update (autoGainOn, inputEnergy, work, numChannels, numSamples);
+
+    float* hostChannels[2] = { buffer.getWritePointer (0, startSample),
+                               buffer.getWritePointer (numChannels > 1 ? 1 : 0, startSample) };
+    juce::AudioBuffer<float> host (hostChannels, numChannels, numSamples);
+
+    outputGain.write (host, work, numChannels, numSamples, autoGain.getValue(), corvo::readValue (params.output),
+                      saturationWanted || quality > 0,
+                      [this, numChannels, quality] (juce::AudioBuffer<float>& b, int n)
+                      { runSaturation (b, numChannels, n, quality); });
+
+    // Until a FIR mode has its kernel the latency-aligned input is heard, then the processed
+    // signal fades in.
+    if (mode != 0 && ! kernelsReady.load())
+    {
+        bypassMixer.jumpToDry();
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::copy (hostChannels[c], latencyAligner.aligned (c), numSamples);
+    }
+    else
+    {
+        bypassMixer.process (host, 0, latencyAligner.alignedChannels(), numChannels, numSamples,
+                             corvo::readSwitch (params.bypass));
+    }
+
+    // Whatever got through, nothing non-finite reaches the host: silence this sub-block and start
+    // the next one from clean filters.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (! std::isfinite (hostChannels[c][numSamples - 1]))
+        {
+            reset();
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::clear (hostChannels[ch], numSamples);
+            break;
+        }
+    }
+}
+
+void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
+{
+    bandFilters.clearForModeSwitch();
+    for (auto& offset : dynGainDb)
+        offset.store (0.0f, std::memory_order_relaxed);
+
+    tiltFilter.clearForModeSwitch();
+    passiveFilter.clearForModeSwitch();
+
+    // Every mode starts from the aligned input and fades the processed signal in, so leaving a
+    // FIR mode never splices the delayed and the undelayed signal.
+    bypassMixer.jumpToDry();
+
+    kernelsReady.store (false);
+    gainsValid.store (false);
+    modeInEffect.store (mode);
+    ++designRequestCount;
+}
+
+void CorvoEQAudioProcessor::runSaturation (juce::AudioBuffer<float>& host, int numChannels, int numSamples,
+                                           int quality) noexcept
+{
+    auto* chain = satOversampling.chainFor (quality);
+    if (chain == nullptr)
+        return;
+
+    juce::dsp::AudioBlock<float> block (host.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    chain->processSamplesUp (block);
+    chain->processSamplesDown (block);
+}
