@@ -1,5 +1,7 @@
 #include "dsp/LatencyAligner.h"
 
+#include <cmath>
+
 namespace corvo
 {
 
@@ -65,7 +67,10 @@ void LatencyAligner::process (const float* const* input, int numChannels, int nu
 
         for (int c = 0; c < numChannels; ++c)
         {
-            lines[c][writePosition] = input[c][k];
+            // A non-finite input sample is stored as 0, as the processed path takes it: the aligned
+            // input is heard directly (bypass, FIR modes without a kernel) and feeds auto gain.
+            const auto x = input[c][k];
+            lines[c][writePosition] = std::isfinite (x) ? (double) x : 0.0;
             const auto older = lines[c][oldRead];
 
             if (fadeLength > 0)

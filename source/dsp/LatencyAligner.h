@@ -29,7 +29,8 @@ public:
     void clear() noexcept;
 
     /** Feeds `numSamples` samples of `numChannels` (1 or 2) input channels and fills the aligned
-        output for them, delayed towards `targetDelay` samples. */
+        output for them, delayed towards `targetDelay` samples. A NaN or infinite input sample is
+        stored as 0, so it can never reach the host through the aligned input. */
     void process (const float* const* input, int numChannels, int numSamples, int targetDelay) noexcept;
 
     /** The aligned input of the last block, channel 0 or 1. */
