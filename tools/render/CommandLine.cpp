@@ -15,6 +15,8 @@ namespace
         set,
         state,
         saveState,
+        responseCsv,
+        responsePng,
         block,
         compensateLatency,
         force,
@@ -40,6 +42,8 @@ namespace
         { "--set", Option::set, true },
         { "--state", Option::state, true },
         { "--save-state", Option::saveState, true },
+        { "--response-csv", Option::responseCsv, true },
+        { "--response-png", Option::responsePng, true },
         { "--block", Option::block, true },
         { "--compensate-latency", Option::compensateLatency, false },
         { "--force", Option::force, false },
@@ -61,10 +65,14 @@ namespace
     const std::set<Option>& allowedOptions (Command command)
     {
         static const std::set<Option> render {
-            Option::set,     Option::state, Option::saveState,   Option::block, Option::compensateLatency,
-            Option::force,   Option::json,  Option::floatOutput, Option::rate,  Option::seconds,
-            Option::channels
+            Option::set,      Option::state,       Option::saveState,   Option::block, Option::compensateLatency,
+            Option::force,    Option::json,        Option::floatOutput, Option::rate,  Option::seconds,
+            Option::channels, Option::responseCsv, Option::responsePng
         };
+        static const std::set<Option> responseOnly { Option::set,         Option::state,       Option::saveState,
+                                                     Option::responseCsv, Option::responsePng, Option::block,
+                                                     Option::force,       Option::json,        Option::rate,
+                                                     Option::channels };
         static const std::set<Option> saveStateOnly { Option::set, Option::state, Option::saveState, Option::force };
         static const std::set<Option> listParameters { Option::listParams, Option::json };
         static const std::set<Option> demo {
@@ -79,6 +87,8 @@ namespace
                 return render;
             case Command::saveStateOnly:
                 return saveStateOnly;
+            case Command::responseOnly:
+                return responseOnly;
             case Command::listParameters:
                 return listParameters;
             case Command::demo:
@@ -163,6 +173,8 @@ namespace
                 return "--demo";
             case Command::saveStateOnly:
                 return "--save-state without INPUT and OUTPUT";
+            case Command::responseOnly:
+                return "--response-csv or --response-png without INPUT and OUTPUT";
             case Command::render:
             case Command::help:
             case Command::version:
@@ -185,6 +197,9 @@ namespace
 
         if (given.count (Option::demo) != 0)
             return Command::demo;
+
+        if (positional.isEmpty() && (given.count (Option::responseCsv) != 0 || given.count (Option::responsePng) != 0))
+            return Command::responseOnly;
 
         if (positional.isEmpty() && given.count (Option::saveState) != 0)
             return Command::saveStateOnly;
@@ -219,6 +234,7 @@ namespace
 
             case Command::listParameters:
             case Command::saveStateOnly:
+            case Command::responseOnly:
                 if (! positional.isEmpty())
                     usageError ("unexpected argument '" + positional[0] + "' with " +
                                 describeCommand (options.command));
@@ -311,6 +327,12 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
             case Option::saveState:
                 options.saveStateFile = value;
                 break;
+            case Option::responseCsv:
+                options.responseCsvFile = value;
+                break;
+            case Option::responsePng:
+                options.responsePngFile = value;
+                break;
             case Option::compensateLatency:
                 options.compensateLatency = true;
                 break;
@@ -349,7 +371,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
                 break;
         }
 
-        if ((info->option == Option::state || info->option == Option::saveState) && value.isEmpty())
+        if ((info->option == Option::state || info->option == Option::saveState ||
+             info->option == Option::responseCsv || info->option == Option::responsePng) &&
+            value.isEmpty())
             usageError (name + " needs a file name");
     }
 
@@ -375,6 +399,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
     if (options.command == Command::render && options.floatOutput && ! options.output.endsWithIgnoreCase (".wav"))
         usageError ("--float writes a 32-bit float WAV file, so OUTPUT must end in .wav");
+
+    if (options.responsePngFile.isNotEmpty() && ! options.responsePngFile.endsWithIgnoreCase (".png"))
+        usageError ("--response-png writes a PNG image, so its file name must end in .png");
 
     return options;
 }

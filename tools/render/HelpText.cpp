@@ -8,6 +8,9 @@ juce::String usageLine()
     return "usage: sorrel-render INPUT OUTPUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--block N] [--compensate-latency] [--force] [--json] [--float]\n"
            "                     [--rate HZ] [--seconds S] [--channels 1|2]\n"
+           "                     [--response-csv FILE] [--response-png FILE]\n"
+           "       sorrel-render (--response-csv FILE | --response-png FILE)... [--state FILE] [--set ID=VALUE]...\n"
+           "                     [--rate HZ] [--channels 1|2] [--save-state FILE] [--force] [--json]\n"
            "       sorrel-render --list-params [--json]\n"
            "       sorrel-render --demo [DIR] [--set ID=VALUE]... [--force] [--json]\n"
            "       sorrel-render [--state FILE] [--set ID=VALUE]... --save-state FILE [--force]\n"
@@ -47,6 +50,19 @@ OPTIONS
   --save-state FILE    write the settings in effect (after --set) to FILE: a binary settings block
                        when FILE ends in .bin, otherwise XML. Refuses to replace FILE without --force.
                        Without INPUT and OUTPUT only the settings are written.
+  --response-csv FILE  write the magnitude response of the settings as CSV: a header line
+                       "frequency_hz,mid_db,side_db", then 512 frequencies from 20 Hz to 20 kHz, log
+                       spaced and anchored at 1 kHz (100 Hz, 1 kHz and 10 kHz are exact points), up to
+                       0.49 x the sample rate. mid_db is what the Mid signal (L+R)/2 gets, side_db the
+                       Side signal (L-R)/2: a Stereo band acts on both, a Mid or Side band on its own.
+                       The levels come from the filters as they run: after a render, as it ended;
+                       without INPUT and OUTPUT, once the processor has settled on silence at --rate
+                       with --channels. Auto gain is not included. In a FIR phase mode the response
+                       is the IIR design (no FIR kernel is built yet).
+  --response-png FILE  draw the same response as a PNG picture (FILE must end in .png): log frequency
+                       20 Hz to 20 kHz, dB grid, the Mid curve and, where it differs, the Side curve
+                       dashed. Both response files follow the rules of OUTPUT: written whole or not
+                       at all, never over an input, replacing a file only with --force.
   --block N            block size given to the processor, 1 to 65536 (default 512).
   --compensate-latency drop the first (reported latency) output samples and feed as much silence
                        after the input, so the output lines up with the input and has its length.
@@ -60,7 +76,7 @@ OPTIONS
   --list-params        print every parameter: ID, name, kind, range, step, default and choices.
   --demo [DIR]         render the demo signal with the demo settings (a low shelf, a bell and a high
                        cut) into DIR (default ./sorrel-demo, created when missing): demo-input.wav,
-                       demo-output.wav and demo-settings.xml.
+                       demo-output.wav, demo-settings.xml and demo-response.png.
   --help, -h           print this text.
   --version            print the version.
 
@@ -80,7 +96,7 @@ EXIT CODES
        (the choices are listed) or switch word
   5    malformed --state file: not a settings block, not XML, or the root is not PARAMETERS
   6    INPUT or --state file missing or unreadable, or an unsupported audio format or channel count
-  7    OUTPUT or --save-state not writable, already there without --force, the same file as an
+  7    OUTPUT, --save-state or a response file not writable, already there without --force, the same file as an
        input, or an unsupported output extension
   130  interrupted (SIGINT or SIGTERM); temporary files are removed
 )";

@@ -6,6 +6,7 @@
 #include "ParameterListing.h"
 #include "RenderCommand.h"
 #include "RenderError.h"
+#include "ResponseCommand.h"
 
 #include <juce_events/juce_events.h>
 
@@ -59,6 +60,10 @@ void runCommand (const RenderOptions& options)
 
         case Command::saveStateOnly:
             runSaveStateOnly (options, std::cout);
+            break;
+
+        case Command::responseOnly:
+            runResponseOnly (options, std::cout);
             break;
 
         case Command::render:

@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "Report.h"
+#include "ResponseOutputs.h"
 #include "SafeOutput.h"
 #include "SettingsFile.h"
 
@@ -70,6 +71,8 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
 
     SafeOutput audioOutput (outputFile, options.force, allInputs, "OUTPUT");
     const auto settingsOutput = prepareSettingsOutput (options, audioInputs, outputFile);
+    ResponseOutputs responses (options.responseCsvFile, options.responsePngFile, options.force, allInputs,
+                               { outputFile, optionalFile (options.saveStateFile) });
 
     CorvoEQAudioProcessor processor;
     applySettings (processor, stateFile, assignments);
@@ -89,6 +92,10 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     progress.finish();
     sink.finish();
 
+    // The response of the filters as the render left them.
+    if (responses.isWanted())
+        summary.notes.addArray (describeResponseLimits (responses.write (processor), source->getNumChannels()));
+
     audioOutput.commit();
     summary.filesWritten.add (options.output);
 
@@ -97,6 +104,8 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
         settingsOutput->commit();
         summary.filesWritten.add (options.saveStateFile);
     }
+
+    responses.commit (summary.filesWritten);
 
     summary.input = source->getDescription();
     summary.output = options.output;

@@ -10,6 +10,7 @@ enum class Command
 {
     render, ///< INPUT OUTPUT: process a file or a generated signal
     saveStateOnly, ///< no INPUT/OUTPUT, only --save-state: convert or create a settings file
+    responseOnly, ///< no INPUT/OUTPUT, --response-csv or --response-png: the response of the settings
     listParameters, ///< --list-params
     demo, ///< --demo [DIR]
     help, ///< --help
@@ -43,6 +44,8 @@ struct RenderOptions
     juce::StringArray assignments; ///< every --set "ID=VALUE" in the order given
     juce::String stateFile; ///< --state: settings loaded before the --set assignments
     juce::String saveStateFile; ///< --save-state: settings written after the --set assignments
+    juce::String responseCsvFile; ///< --response-csv: the response as numbers
+    juce::String responsePngFile; ///< --response-png: the response as a picture
 
     int blockSize = defaultBlockSize;
     bool compensateLatency = false;
@@ -50,7 +53,8 @@ struct RenderOptions
     bool json = false;
     bool floatOutput = false; ///< 32-bit float WAV instead of 24-bit integer
 
-    /** Shape of a generated input; only valid with a "gen:" INPUT (or --demo). */
+    /** Shape of a generated input; only valid with a "gen:" INPUT (or --demo). The rate and the
+        channels also set up the processor for a response without INPUT. */
     double sampleRate = defaultSampleRate;
     double seconds = defaultSeconds;
     int channels = defaultChannels;
