@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace corvo::testing;
 
 namespace
@@ -174,5 +176,109 @@ TEST_P (PipelineSampleRates, BandsFollowTheirDesignsAndStayFiniteOnNoise)
 INSTANTIATE_TEST_SUITE_P (HostRates, PipelineSampleRates,
                           ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0),
                           [] (const auto& tp) { return std::to_string ((int) tp.param); });
+
+//==============================================================================
+struct SmoothingCase
+{
+    const char* name;
+    BandSetting band;
+    float amountPercent;
+    bool switchOn; // false: the band starts on and is switched off
+    /** Designed level at the band frequency (dB) once `elapsed` samples have passed the switch, given
+        the level of the band's design at rest. */
+    std::function<double (int elapsed, int ramp, double restingDb)> expectedDb;
+};
+
+const std::vector<SmoothingCase> smoothingCases {
+    { "BellRisesOver30ms",
+      { 1, BandType::bell, 1000.0f, 6.0f, 1.0f, Routing::stereo },
+      100.0f,
+      true,
+      [] (int n, int ramp, double) { return 6.0 * juce::jmin (1.0, (double) n / ramp); } },
+    { "BellFallsOver30msFromItsAmountScaledGain",
+      { 1, BandType::bell, 1000.0f, 6.0f, 1.0f, Routing::stereo },
+      50.0f,
+      false,
+      [] (int n, int ramp, double) { return 3.0 * juce::jmax (0.0, 1.0 - (double) n / ramp); } },
+    { "LowCutAppearsAtOnce",
+      { 1, BandType::lowCut, 1000.0f, 0.0f, 0.70710678f, Routing::stereo },
+      100.0f,
+      true,
+      [] (int, int, double restingDb) { return restingDb; } },
+    { "LowCutDisappearsAtOnce",
+      { 1, BandType::lowCut, 1000.0f, 0.0f, 0.70710678f, Routing::stereo },
+      100.0f,
+      false,
+      [] (int, int, double) { return 0.0; } },
+};
+
+class PipelineSmoothing : public ::testing::TestWithParam<SmoothingCase>
+{
+};
+
+TEST_P (PipelineSmoothing, ASteadySineAtTheBandFrequencyFollowsTheRamp)
+{
+    const auto& sc = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int block = 48; // one period of the 1 kHz probe
+    constexpr int ramp = 1440; // floor (0.03 fs)
+    constexpr int before = 40, after = 60; // blocks
+
+    PipelineHost host (2);
+    host.setBand (sc.band);
+    host.switchBand (sc.band.band, ! sc.switchOn);
+    host.set ("amount", sc.amountPercent);
+    host.prepare (rate, 512);
+
+    corvo::design::SectionCascade resting;
+    const auto restingCount =
+        corvo::design::designBand (resting, sc.band.freq, sc.band.gain, sc.band.q, sc.band.type, sc.band.slope, rate);
+    const auto restingDb =
+        20.0 * std::log10 (std::abs (corvo::design::cascadeResponse (resting, restingCount, 1000.0, rate)));
+
+    const auto probe = sines ({ 1000.0, 1000.0 }, 0.25, rate, (before + after) * block);
+
+    for (int b = 0; b < before + after; ++b)
+    {
+        if (b == before)
+            host.switchBand (sc.band.band, sc.switchOn);
+
+        Signal slice (2);
+        for (size_t c = 0; c < 2; ++c)
+            slice[c].assign (probe[c].begin() + b * block, probe[c].begin() + (b + 1) * block);
+        const auto y = host.process (slice, block);
+
+        const auto& bank = host.processor.getBandFilters();
+        const auto count = bank.sectionCount (sc.band.band - 1);
+        const auto designedDb = count > 0 ? 20.0 * std::log10 (std::abs (corvo::design::cascadeResponse (
+                                                       bank.cascade (sc.band.band - 1, 0), count, 1000.0, rate)))
+                                          : 0.0;
+
+        const auto elapsed = (b - before + 1) * block;
+        if (b >= before)
+        {
+            EXPECT_NEAR (designedDb, sc.expectedDb (elapsed, ramp, restingDb), 0.02) << sc.name << ", block " << b;
+        }
+
+        // The audio follows the design: the sine's level over this period, against the design
+        // at its end (the bell moves at most 0.2 dB per period; the sine's onset and a cut's switch
+        // leave transients that need a few periods).
+        if ((b >= 3 && b < before - 1) || b > before + 2)
+        {
+            double re = 0.0, im = 0.0;
+            for (int k = 0; k < block; ++k)
+            {
+                const auto phase = 6.283185307179586 * 1000.0 * (double) k / rate;
+                re += y[0][(size_t) k] * std::sin (phase);
+                im += y[0][(size_t) k] * std::cos (phase);
+            }
+            const auto levelDb = 20.0 * std::log10 (std::hypot (re, im) * 2.0 / block / 0.25);
+            EXPECT_NEAR (levelDb, designedDb, 0.25) << sc.name << ", block " << b;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SwitchingBands, PipelineSmoothing, ::testing::ValuesIn (smoothingCases),
+                          [] (const auto& tp) { return std::string (tp.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 // Drives the processor the way a host does, for the pipeline tests: bus layout, prepare, parameter
 // changes between blocks and processBlock on host buffers of a chosen size.
 
+#include "design/BandDesign.h"
 #include "design/Biquad.h"
 #include "design/PassiveSection.h"
 #include "plugin/PluginProcessor.h"
