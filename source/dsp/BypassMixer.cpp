@@ -47,7 +47,12 @@ void BypassMixer::process (juce::AudioBuffer<float>& output, int startSample, co
 
     for (int k = 0; k < numSamples; ++k)
     {
-        const auto t = mix.getNextValue() * quarterTurn;
+        // cos (pi/2) is not exactly 0 in floats: a fully processed sample is left untouched.
+        const auto v = mix.getNextValue();
+        if (v >= 1.0f)
+            continue;
+
+        const auto t = v * quarterTurn;
         const auto wet = std::sin (t), dryGain = std::cos (t);
 
         for (int c = 0; c < numChannels; ++c)
