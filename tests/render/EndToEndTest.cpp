@@ -7,6 +7,8 @@
 #include "plugin/LatencyModel.h"
 #include "plugin/ParameterCatalogue.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -245,13 +247,13 @@ namespace
         EXPECT_EQ (phaseMode["choices"][2].toString(), "Linear Phase");
     }
 
-    TEST_F (EndToEnd, DemoWritesItsThreeFilesAndRefusesToOverwriteThemWithoutForce)
+    TEST_F (EndToEnd, DemoWritesItsFourFilesAndRefusesToOverwriteThemWithoutForce)
     {
         const auto result = run ({ "--demo", "demo", "--seconds", "1.5" });
         ASSERT_EQ (result.exitCode, 0) << result.err;
 
         const auto demo = dir / "demo";
-        EXPECT_EQ (demo.findChildFiles (juce::File::findFiles, false, "*").size(), 3);
+        EXPECT_EQ (demo.findChildFiles (juce::File::findFiles, false, "*").size(), 4);
 
         const auto demoInput = test::readAudioFile (demo.getChildFile ("demo-input.wav"));
         const auto demoOutput = test::readAudioFile (demo.getChildFile ("demo-output.wav"));
@@ -262,7 +264,10 @@ namespace
         ASSERT_NE (settings, nullptr);
         EXPECT_EQ (settings->getTagName(), "PARAMETERS");
 
-        for (const auto* file : { "demo-input.wav", "demo-output.wav", "demo-settings.xml" })
+        const auto picture = juce::PNGImageFormat::loadFrom (demo.getChildFile ("demo-response.png"));
+        EXPECT_TRUE (picture.isValid());
+
+        for (const auto* file : { "demo-input.wav", "demo-output.wav", "demo-settings.xml", "demo-response.png" })
             EXPECT_TRUE (result.out.contains (demo.getChildFile (file).getFullPathName())) << file;
 
         // The summary says whether the demo settings changed the sound; it must agree with the files.

@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "Report.h"
+#include "ResponseOutputs.h"
 #include "SafeOutput.h"
 #include "SettingsFile.h"
 
@@ -20,6 +21,7 @@ namespace
     constexpr const char* inputName = "demo-input.wav";
     constexpr const char* outputName = "demo-output.wav";
     constexpr const char* settingsName = "demo-settings.xml";
+    constexpr const char* responseName = "demo-response.png";
 
     /** Removes the demo directory again when this run created it and failed before writing. */
     class CreatedDirectory
@@ -94,10 +96,12 @@ void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic
     const auto inputFile = directory.getChildFile (inputName);
     const auto outputFile = directory.getChildFile (outputName);
     const auto settingsFile = directory.getChildFile (settingsName);
+    const auto responseFile = directory.getChildFile (responseName);
 
     SafeOutput inputOutput (inputFile, options.force, {}, "demo input");
     SafeOutput audioOutput (outputFile, options.force, {}, "demo output");
     SafeOutput settingsOutput (settingsFile, options.force, {}, "demo settings");
+    ResponseOutputs response ({}, responseFile.getFullPathName(), options.force, {}, {});
 
     CorvoEQAudioProcessor processor;
     applySettings (processor, {}, assignments);
@@ -129,9 +133,14 @@ void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic
     progress.finish();
     sink.finish();
 
+    // The picture of the filters the demo output went through, as the render left them.
+    const auto curve = response.write (processor);
+
     inputOutput.commit();
     settingsOutput.commit();
     audioOutput.commit();
+    juce::StringArray responseFiles;
+    response.commit (responseFiles);
     directoryGuard.keep();
 
     summary.input = inputFile.getFullPathName() + " (gen:demo: sweep, noise bursts, chord)";
@@ -143,6 +152,8 @@ void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic
     summary.settings = collectChangedSettings (processor);
     summary.filesWritten.addArray (
         { inputFile.getFullPathName(), outputFile.getFullPathName(), settingsFile.getFullPathName() });
+    summary.filesWritten.addArray (responseFiles);
+    summary.notes.addArray (describeResponseLimits (curve, shape.channels));
 
     const auto* bypass = findProcessorParameter (processor, "bypass");
     const auto bypassed = bypass != nullptr && currentValue (*bypass) > 0.5f;

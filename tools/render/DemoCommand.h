@@ -16,7 +16,8 @@ const juce::StringArray& demoAssignments();
     - demo-input.wav: the demo programme (gen:demo),
     - demo-settings.xml: the demo settings plus any --set, loadable with --state,
     - demo-output.wav: demo-input.wav rendered with those settings,
-    all three through temporary files, so an error leaves none of them behind. Prints the summary
+    - demo-response.png: the response of those settings as the render left the filters,
+    all four through temporary files, so an error leaves none of them behind. Prints the summary
     with the files written to `out`. Throws RenderError. */
 void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic<bool>& cancel);
 
