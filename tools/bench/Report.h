@@ -1,0 +1,41 @@
+#pragma once
+
+#include "BlockStatistics.h"
+#include "PluginSetup.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace corvo::bench
+{
+
+/** Everything a measurement prints. */
+struct BenchResult
+{
+    juce::String pluginName;
+    juce::String format; ///< "VST3" or "LV2"
+    juce::String location; ///< the bundle path or LV2 URI it was loaded from
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    int channels = 0;
+    int latencySamples = 0;
+    int warmupBlocks = 0;
+    std::vector<AppliedParameter> parameters;
+    BlockStatistics stats;
+    double threadCpuShare = 0.0; ///< CPU time of the audio thread / audio duration measured
+};
+
+/** The result for people: one fact a line, times in microseconds, shares in percent. */
+juce::String formatResultText (const BenchResult& result);
+
+/** The result as one JSON object (times in microseconds, shares as fractions of one core), for
+    scripts such as compare-peers.sh. */
+juce::String formatResultJson (const BenchResult& result);
+
+/** Every parameter of `instance`: index, host ID, name, current value and the values at both ends
+    of its range, as the plug-in displays them; one line each after a header. */
+juce::String formatParameterListText (juce::AudioPluginInstance& instance);
+
+/** The same as a JSON object with a "parameters" array. */
+juce::String formatParameterListJson (juce::AudioPluginInstance& instance);
+
+} // namespace corvo::bench
