@@ -20,6 +20,19 @@ namespace
 
     /** Keeps the corner clear of Nyquist, where the prewarped design would blow up. */
     constexpr double maxCornerRatio = 0.45;
+
+    /** Bilinear first-order high-pass s / (s + wc), prewarped at the corner:
+        H(z) = c1 (1 - z^-1) / (1 - c2 z^-1), k = tan (pi fc / fs). */
+    struct Highpass
+    {
+        double c1, c2;
+    };
+
+    Highpass highpassFor (double cornerHz, double rate) noexcept
+    {
+        const auto k = std::tan (juce::MathConstants<double>::pi * cornerHz / rate);
+        return { 1.0 / (1.0 + k), (1.0 - k) / (1.0 + k) };
+    }
 } // namespace
 
 void AirStage::prepare (double newSampleRate, float levelPercent)
@@ -41,6 +54,18 @@ double AirStage::cornerFrequency (int tone, double rate) noexcept
     return std::min (maxCornerRatio * rate, toneHz[index]);
 }
 
+design::BiquadSection AirStage::equivalentSection (float levelPercent, int tone, double rate) noexcept
+{
+    const auto amount = (double) levelPercent * percent;
+    const auto [c1, c2] = highpassFor (cornerFrequency (tone, rate), rate);
+
+    design::BiquadSection section;
+    section.b0 = 1.0 + amount * c1;
+    section.b1 = -c2 - amount * c1;
+    section.a1 = -c2;
+    return section;
+}
+
 bool AirStage::isSilent() const noexcept
 {
     return ! level.isSmoothing() && std::abs ((double) level.getCurrentValue() * percent) < silentLevel;
@@ -53,11 +78,7 @@ void AirStage::process (double* const* work, int numChannels, int numSamples, fl
     if (isSilent())
         return;
 
-    // Bilinear first-order high-pass s / (s + wc), prewarped at the corner:
-    // H(z) = c1 (1 - z^-1) / (1 - c2 z^-1), k = tan (pi fc / fs).
-    const auto k = std::tan (juce::MathConstants<double>::pi * cornerFrequency (tone, sampleRate) / sampleRate);
-    const auto c1 = 1.0 / (1.0 + k);
-    const auto c2 = (1.0 - k) / (1.0 + k);
+    const auto [c1, c2] = highpassFor (cornerFrequency (tone, sampleRate), sampleRate);
     const auto channels = std::clamp (numChannels, 0, maxChannels);
 
     for (int n = 0; n < numSamples; ++n)

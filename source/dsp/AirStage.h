@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -39,6 +41,9 @@ public:
     /** The corner for a tone index (clamped into 0..2) at a sample rate: the tone's frequency, at most
         0.45 fs. */
     static double cornerFrequency (int tone, double sampleRate) noexcept;
+
+    /** The stage at a settled level as one section, x + level HP(x): what it does to a response. */
+    static design::BiquadSection equivalentSection (float levelPercent, int tone, double sampleRate) noexcept;
 
 private:
     bool isSilent() const noexcept;

@@ -18,27 +18,11 @@ namespace
     using Complex = std::complex<double>;
 
     constexpr double anchorHz = 1000.0;
-    constexpr double percent = 0.01;
 
     /** Indices of the `chan` choice. */
     constexpr int routeStereo = 0;
     constexpr int routeMid = 1;
     constexpr int routeSide = 2;
-
-    /** The air band out = x + level HP(x) as one section, with HP the prewarped bilinear
-        first-order high-pass the stage runs: c1 (1 - z^-1) / (1 - c2 z^-1). */
-    design::BiquadSection airSection (double levelFraction, double cornerHz, double sampleRate)
-    {
-        const auto k = std::tan (juce::MathConstants<double>::pi * cornerHz / sampleRate);
-        const auto c1 = 1.0 / (1.0 + k);
-        const auto c2 = (1.0 - k) / (1.0 + k);
-
-        design::BiquadSection section;
-        section.b0 = 1.0 + levelFraction * c1;
-        section.b1 = -c2 - levelFraction * c1;
-        section.a1 = -c2;
-        return section;
-    }
 
     double toDb (Complex h)
     {
@@ -94,8 +78,8 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
     curve.bypassed = readSwitch (params.bypass);
     curve.autoGainOn = readSwitch (params.autoGain);
 
-    const auto air = airSection (readValue (params.airLevel) * percent,
-                                 AirStage::cornerFrequency (readChoice (params.airTone, 3), sampleRate), sampleRate);
+    const auto air =
+        AirStage::equivalentSection (readValue (params.airLevel), readChoice (params.airTone, 3), sampleRate);
     const auto amplifierGain = (double) processor.getAmplifierStage().getCurrentGain();
     const auto outputGain = (double) OutputGain::toGain (readValue (params.output));
 
