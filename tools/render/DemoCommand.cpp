@@ -155,13 +155,6 @@ void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic
     summary.filesWritten.addArray (responseFiles);
     summary.notes.addArray (describeResponseLimits (curve, shape.channels));
 
-    const auto* bypass = findProcessorParameter (processor, "bypass");
-    const auto bypassed = bypass != nullptr && currentValue (*bypass) > 0.5f;
-
-    if (summary.result.peakDifference == 0.0f && ! bypassed)
-        summary.notes.add ("the demo settings boost and cut, yet the output equals the input: this build's processor "
-                           "still passes audio through unchanged (its filter stages are not built yet)");
-
     summary.notes.add ("to repeat this render: sorrel-render " + inputFile.getFullPathName() + " out.wav --state " +
                        settingsFile.getFullPathName());
 
