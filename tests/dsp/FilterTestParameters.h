@@ -6,6 +6,7 @@
 
 #include "plugin/ParameterCatalogue.h"
 #include "plugin/ParameterPointers.h"
+#include "support/MinimalProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,27 +16,10 @@ namespace corvo::testing
 {
 
 /** The smallest processor that can own a parameter tree. */
-class ParameterOwner : public juce::AudioProcessor
+class ParameterOwner : public corvo::test::MinimalProcessor
 {
 public:
     ParameterOwner() : tree (*this, nullptr, "PARAMETERS", createParameterLayout()) { pointers.bind (tree); }
-
-    const juce::String getName() const override { return "filter test parameters"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
     ParameterPointers pointers;

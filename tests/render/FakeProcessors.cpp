@@ -4,9 +4,9 @@ namespace corvo::render::test
 {
 
 DelayProcessor::DelayProcessor (int delaySamples, float gainToApply, bool acceptMono)
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : corvo::test::MinimalProcessor (BusesProperties()
+                                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       delay (delaySamples), gain (gainToApply), monoAccepted (acceptMono)
 {
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MinimalProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -10,30 +12,17 @@ namespace corvo::render::test
 /** A processor that delays its input by a fixed number of samples and reports exactly that
     latency, then applies a gain: the smallest processor on which latency compensation, level
     meters and the null test can be checked to the sample. It records what the host did to it. */
-class DelayProcessor : public juce::AudioProcessor
+class DelayProcessor : public corvo::test::MinimalProcessor
 {
 public:
     DelayProcessor (int delaySamples, float gainToApply = 1.0f, bool acceptMono = true);
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     const juce::String getName() const override { return "Delay"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
