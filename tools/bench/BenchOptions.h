@@ -51,6 +51,10 @@ struct BenchOptions
     /** Blocks run before measuring: enough to cover `warmupSeconds`, and never fewer than a few,
         so that a plug-in has run its first-block paths before the clock starts. */
     int warmupBlocks() const noexcept;
+
+    /** Blocks run after the measurement to compare the output level with the input's: half a
+        second's worth, and at least as many as the warm-up's minimum. */
+    int levelBlocks() const noexcept;
 };
 
 } // namespace corvo::bench

@@ -46,6 +46,22 @@ namespace
 
         void refill() { noise.fill (buffer, noiseChannels, blockSize); }
 
+        /** Sum of squares of the first `numChannels` channels of the buffer. */
+        double energy (int numChannels) const
+        {
+            double sum = 0.0;
+
+            for (int channel = 0; channel < juce::jmin (numChannels, buffer.getNumChannels()); ++channel)
+            {
+                const auto* samples = buffer.getReadPointer (channel);
+
+                for (int i = 0; i < blockSize; ++i)
+                    sum += (double) samples[i] * samples[i];
+            }
+
+            return sum;
+        }
+
         void process()
         {
             instance.processBlock (buffer, midi);
@@ -57,8 +73,6 @@ namespace
 Measurement timeBlocks (juce::AudioPluginInstance& instance, const BenchOptions& options)
 {
     using Clock = std::chrono::steady_clock;
-
-    instance.prepareToPlay (options.sampleRate, options.blockSize);
 
     Measurement result;
     result.warmupBlocks = options.warmupBlocks();
@@ -104,6 +118,17 @@ Measurement timeBlocks (juce::AudioPluginInstance& instance, const BenchOptions&
         }
 
         result.threadCpuSeconds = threadCpuSeconds() - cpuStart;
+
+        // Levels come from blocks of their own, so that measuring them costs the timed loop nothing.
+        const auto outputChannels = instance.getMainBusNumOutputChannels();
+
+        for (int i = 0; i < options.levelBlocks(); ++i)
+        {
+            feeder.refill();
+            result.inputEnergy += feeder.energy (feeder.noiseChannels);
+            feeder.process();
+            result.outputEnergy += feeder.energy (outputChannels);
+        }
     }
 
     instance.releaseResources();

@@ -19,10 +19,6 @@ namespace
     /** Each measured block keeps its time; this bounds that record to 80 MB. */
     constexpr int maxMeasuredBlocks = 10000000;
 
-    /** Enough blocks for any plug-in to have run its first-block paths (allocations on first use,
-        lazily built tables) before the clock starts, even with a very short warm-up at large blocks. */
-    constexpr int minWarmupBlocks = 8;
-
     [[noreturn]] void fail (const juce::String& message)
     {
         throw BenchError (ExitCode::usage, message.toStdString());
@@ -80,16 +76,6 @@ namespace
         return withValue.contains (option);
     }
 } // namespace
-
-int BenchOptions::measuredBlocks() const noexcept
-{
-    return (int) std::ceil (seconds * sampleRate / blockSize);
-}
-
-int BenchOptions::warmupBlocks() const noexcept
-{
-    return juce::jmax (minWarmupBlocks, (int) std::ceil (warmupSeconds * sampleRate / blockSize));
-}
 
 BenchOptions parseCommandLine (const juce::StringArray& arguments)
 {

@@ -43,16 +43,19 @@ OPTIONS
   --warmup S           audio run before measuring, in seconds (default 0.5; at least 8 blocks).
   --channels 1|2       main input and output channels (default 2).
   --json               print the result (or the parameter list) as one JSON object.
-  --list-params        print every parameter: index, host ID, name, current value and the
-                       values at both ends of its range, then stop.
+  --list-params        print every parameter: index, host ID, name, current value, the values
+                       at both ends of its range and the choices of a discrete one, then stop.
   --help               print this text.
 
 OUTPUT
   The plug-in's name and format, rate, block, channels, the latency it reports, each parameter set
   and the value it took, the blocks measured, the mean, 99th-percentile (nearest rank) and
   longest block times in microseconds, the real-time budget of one block (block / rate), the core
-  share (mean block time / budget: the part of one core the plug-in needs to keep up), and the
-  thread's CPU time over the measured audio (which leaves out time this thread was not running).
+  share (mean block time / budget: the part of one core the plug-in needs to keep up), the
+  thread's CPU time over the measured audio (which leaves out time this thread was not running),
+  and the output level against the input's in dB over half a second of blocks run after the
+  measurement (a check that the settings do something: +6 dB bells raise it, a pass-through
+  leaves it at 0).
 
 EXIT STATUS
   0  the measurement or listing was printed

@@ -3,7 +3,7 @@
 // failures into exit codes.
 
 #include "BenchError.h"
-#include "BlockTimer.h"
+#include "BenchRun.h"
 #include "CommandLine.h"
 #include "PluginHost.h"
 #include "Report.h"
@@ -23,25 +23,7 @@ juce::String formatName (PluginFormat format)
 
 void measure (juce::AudioPluginInstance& instance, const PluginReference& reference, const BenchOptions& options)
 {
-    BenchResult result;
-    result.pluginName = instance.getName();
-    result.format = formatName (reference.format);
-    result.location = reference.location;
-    result.sampleRate = options.sampleRate;
-    result.blockSize = options.blockSize;
-    result.channels = options.channels;
-
-    useChannels (instance, options.channels);
-    result.parameters = applyAssignments (instance, options.assignments);
-
-    const auto measurement = timeBlocks (instance, options);
-    result.latencySamples = measurement.latencySamples;
-    result.warmupBlocks = measurement.warmupBlocks;
-    result.stats = summariseBlockTimes (measurement.blockMicros, options.blockSize, options.sampleRate);
-
-    const auto audioSeconds = (double) result.stats.numBlocks * options.blockSize / options.sampleRate;
-    result.threadCpuShare = measurement.threadCpuSeconds / audioSeconds;
-
+    const auto result = runBenchmark (instance, formatName (reference.format), reference.location, options);
     std::cout << (options.json ? formatResultJson (result) + "\n" : formatResultText (result)) << std::flush;
 }
 

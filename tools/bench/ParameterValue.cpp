@@ -44,20 +44,6 @@ namespace
         return std::nullopt;
     }
 
-    /** The words a discrete parameter displays, one per step. The hosting code gives them for LV2
-        enumerations only; for the others they are read off the plug-in's display of each step. */
-    juce::StringArray valueStringsOf (const juce::AudioProcessorParameter& parameter)
-    {
-        auto strings = parameter.getAllValueStrings();
-        const auto steps = parameter.getNumSteps();
-
-        if (strings.isEmpty() && parameter.isDiscrete() && steps >= 2 && steps <= maxListedSteps)
-            for (int i = 0; i < steps; ++i)
-                strings.add (parameter.getText ((float) i / (float) (steps - 1), maxTextLength));
-
-        return strings;
-    }
-
     bool readsBackAs (const juce::String& asked, const juce::String& shown)
     {
         // "6", "-4.5dB" and "2.5 kHz" ask for numbers; anything else is a word.
@@ -82,6 +68,18 @@ namespace
     }
 } // namespace
 
+juce::StringArray displayedValueStrings (const juce::AudioProcessorParameter& parameter)
+{
+    auto strings = parameter.getAllValueStrings();
+    const auto steps = parameter.getNumSteps();
+
+    if (strings.isEmpty() && parameter.isDiscrete() && steps >= 2 && steps <= maxListedSteps)
+        for (int i = 0; i < steps; ++i)
+            strings.add (parameter.getText ((float) i / (float) (steps - 1), maxTextLength));
+
+    return strings;
+}
+
 ResolvedValue resolveValue (const juce::AudioProcessorParameter& parameter, const juce::String& valueText)
 {
     const auto text = valueText.trim();
@@ -101,7 +99,7 @@ ResolvedValue resolveValue (const juce::AudioProcessorParameter& parameter, cons
         if (const auto value = switchWordValue (text))
             return { *value, parameter.getText (*value, maxTextLength) };
 
-    const auto valueStrings = valueStringsOf (parameter);
+    const auto valueStrings = displayedValueStrings (parameter);
     const auto wordIndex = valueStrings.indexOf (text, true);
     const auto spelt = wordIndex >= 0 ? valueStrings[wordIndex] : text;
     auto normalised = parameter.getValueForText (spelt);

@@ -12,6 +12,11 @@ struct ResolvedValue
     juce::String text; ///< how the plug-in displays it
 };
 
+/** The words a discrete parameter displays, one per step (empty for continuous parameters and for
+    discrete ones with too many steps to be words). The hosting code lists them for LV2
+    enumerations only; for the others they are read off the plug-in's display of each step. */
+juce::StringArray displayedValueStrings (const juce::AudioProcessorParameter& parameter);
+
 /** The host value for `valueText` on `parameter`.
 
     "norm:X" gives X (0 to 1) as it is. A switch also takes on/off, true/false, yes/no and 1/0. A word that

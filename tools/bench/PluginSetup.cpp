@@ -23,23 +23,34 @@ namespace
 void useChannels (juce::AudioPluginInstance& instance, int channels)
 {
     const auto before = instance.getBusesLayout();
-    auto wanted = before;
-    const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
 
-    if (! wanted.inputBuses.isEmpty())
-        wanted.inputBuses.getReference (0) = set;
+    // Buses that already have the count stay as they are, whatever their kind: hosting gives LV2
+    // ports without a speaker designation as discrete channels, which a stereo layout would not match.
+    const auto fits = [channels] (const juce::Array<juce::AudioChannelSet>& buses)
+    { return buses.isEmpty() || buses.getReference (0).size() == channels; };
 
-    if (! wanted.outputBuses.isEmpty())
-        wanted.outputBuses.getReference (0) = set;
-
-    if (wanted == before)
+    if (fits (before.inputBuses) && fits (before.outputBuses))
         return;
 
-    if (! instance.setBusesLayout (wanted))
-        throw BenchError (ExitCode::loadError, (instance.getName() + " does not run with " + juce::String (channels) +
-                                                (channels == 1 ? " channel" : " channels") + "; its main buses have " +
-                                                describeLayout (before))
-                                                   .toStdString());
+    for (const auto& set :
+         { juce::AudioChannelSet::canonicalChannelSet (channels), juce::AudioChannelSet::discreteChannels (channels) })
+    {
+        auto wanted = before;
+
+        if (! wanted.inputBuses.isEmpty())
+            wanted.inputBuses.getReference (0) = set;
+
+        if (! wanted.outputBuses.isEmpty())
+            wanted.outputBuses.getReference (0) = set;
+
+        if (instance.setBusesLayout (wanted))
+            return;
+    }
+
+    throw BenchError (ExitCode::loadError,
+                      (instance.getName() + " does not run with " + juce::String (channels) +
+                       (channels == 1 ? " channel" : " channels") + "; its main buses have " + describeLayout (before))
+                          .toStdString());
 }
 
 std::vector<AppliedParameter> applyAssignments (juce::AudioPluginInstance& instance,

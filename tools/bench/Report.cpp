@@ -1,6 +1,9 @@
 #include "Report.h"
 
 #include "ParameterLookup.h"
+#include "ParameterValue.h"
+
+#include <cmath>
 
 namespace corvo::bench
 {
@@ -10,7 +13,9 @@ namespace
     constexpr int maxTextLength = 1024;
     constexpr int timeDecimals = 2;
     constexpr int shareDecimals = 3;
+    constexpr int levelDecimals = 2;
     constexpr double percent = 100.0;
+    constexpr double decibelsPerPowerRatio = 10.0;
 
     juce::String fixed (double value, int decimals)
     {
@@ -38,10 +43,23 @@ namespace
         object->setProperty ("normalised", parameter.getValue());
         object->setProperty ("min", parameter.getText (0.0f, maxTextLength));
         object->setProperty ("max", parameter.getText (1.0f, maxTextLength));
-        object->setProperty ("steps", parameter.isDiscrete() ? parameter.getNumSteps() : 0);
+        juce::Array<juce::var> choices;
+
+        for (const auto& choice : displayedValueStrings (parameter))
+            choices.add (choice);
+
+        object->setProperty ("choices", choices);
         return juce::var (object);
     }
 } // namespace
+
+std::optional<double> levelChangeDb (double inputEnergy, double outputEnergy)
+{
+    if (! (inputEnergy > 0.0 && outputEnergy > 0.0))
+        return std::nullopt;
+
+    return decibelsPerPowerRatio * std::log10 (outputEnergy / inputEnergy);
+}
 
 juce::String formatResultText (const BenchResult& r)
 {
@@ -61,7 +79,10 @@ juce::String formatResultText (const BenchResult& r)
          << "max           " << fixed (s.maxMicros, timeDecimals) << " us\n"
          << "budget        " << fixed (s.budgetMicros, timeDecimals) << " us per block\n"
          << "core share    " << fixed (s.coreShare * percent, shareDecimals) << " % (mean / budget)\n"
-         << "thread CPU    " << fixed (r.threadCpuShare * percent, shareDecimals) << " % of the audio measured\n";
+         << "thread CPU    " << fixed (r.threadCpuShare * percent, shareDecimals) << " % of the audio measured\n"
+         << "level         "
+         << (r.levelChangeDb.has_value() ? fixed (*r.levelChangeDb, levelDecimals) + " dB" : juce::String ("-"))
+         << " output RMS against input RMS\n";
     return text;
 }
 
@@ -89,6 +110,7 @@ juce::String formatResultJson (const BenchResult& r)
     object->setProperty ("budgetMicros", r.stats.budgetMicros);
     object->setProperty ("coreShare", r.stats.coreShare);
     object->setProperty ("threadCpuShare", r.threadCpuShare);
+    object->setProperty ("levelChangeDb", r.levelChangeDb.has_value() ? juce::var (*r.levelChangeDb) : juce::var());
     return juce::JSON::toString (juce::var (object), true);
 }
 
@@ -96,13 +118,13 @@ juce::String formatParameterListText (juce::AudioPluginInstance& instance)
 {
     juce::String text;
     text << instance.getName() << ": " << instance.getParameters().size() << " parameters\n"
-         << "index | ID | name | value | range | steps (0: continuous)\n";
+         << "index | ID | name | value | range | choices\n";
 
     for (const auto* parameter : instance.getParameters())
         text << parameter->getParameterIndex() << " | " << hostParameterId (*parameter) << " | "
              << parameter->getName (maxTextLength) << " | " << parameter->getCurrentValueAsText() << " | "
              << parameter->getText (0.0f, maxTextLength) << " .. " << parameter->getText (1.0f, maxTextLength) << " | "
-             << (parameter->isDiscrete() ? parameter->getNumSteps() : 0) << "\n";
+             << displayedValueStrings (*parameter).joinIntoString (", ") << "\n";
 
     return text;
 }

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace corvo::bench
 {
 
@@ -22,7 +24,12 @@ struct BenchResult
     std::vector<AppliedParameter> parameters;
     BlockStatistics stats;
     double threadCpuShare = 0.0; ///< CPU time of the audio thread / audio duration measured
+    std::optional<double> levelChangeDb; ///< output RMS against input RMS; nothing without input or output
 };
+
+/** The output level against the input's in dB, from their energies over the same blocks; nothing
+    when either is silent. */
+std::optional<double> levelChangeDb (double inputEnergy, double outputEnergy);
 
 /** The result for people: one fact a line, times in microseconds, shares in percent. */
 juce::String formatResultText (const BenchResult& result);
@@ -31,8 +38,9 @@ juce::String formatResultText (const BenchResult& result);
     scripts such as compare-peers.sh. */
 juce::String formatResultJson (const BenchResult& result);
 
-/** Every parameter of `instance`: index, host ID, name, current value and the values at both ends
-    of its range, as the plug-in displays them; one line each after a header. */
+/** Every parameter of `instance`: index, host ID, name, current value, the values at both ends of
+    its range and, for a discrete one, its choices, as the plug-in displays them; one line each
+    after a header. */
 juce::String formatParameterListText (juce::AudioPluginInstance& instance);
 
 /** The same as a JSON object with a "parameters" array. */
