@@ -129,6 +129,17 @@ namespace
         EXPECT_GT ((double) result["coreShare"], 0.0);
     }
 
+    TEST_P (SorrelBench, ParametersReachThePluginsAudio)
+    {
+        // With every band off, the output gain alone sets the level: +6 dB out against noise in.
+        const auto run = runTool ({ GetParam().plugin, "--seconds", "0.1", "--set", "Output=6", "--json" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto level = juce::JSON::parse (run.output)["levelChangeDb"];
+        ASSERT_FALSE (level.isVoid()) << run.output;
+        EXPECT_NEAR ((double) level, 6.0, 0.05);
+    }
+
     TEST_P (SorrelBench, ListsTheParametersByHostIdAndName)
     {
         const auto run = runTool ({ GetParam().plugin, "--list-params", "--json" });
