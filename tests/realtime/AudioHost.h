@@ -56,6 +56,7 @@ public:
     /** Hands a saved state block back, as a host restoring a session or a preset does. */
     void restoreState (const juce::MemoryBlock& state);
 
+    /** The processor being driven, for scenarios that reach fields outside the parameters. */
     juce::AudioProcessor& getProcessor() noexcept { return processor; }
 
     /** Whether the first violating block prints its backtrace (the default) or is only counted, for

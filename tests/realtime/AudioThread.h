@@ -18,7 +18,10 @@ namespace corvo::realtime
 class AudioThread
 {
 public:
+    /** Starts the thread, which waits for its first job. */
     AudioThread();
+
+    /** Lets the thread finish and joins it. */
     ~AudioThread();
 
     /** Runs `job` on the audio thread and returns once it has finished. */

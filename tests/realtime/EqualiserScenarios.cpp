@@ -3,6 +3,7 @@
 #include "plugin/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
+#include <cmath>
 #include <memory>
 
 namespace corvo::realtime
@@ -179,7 +180,8 @@ namespace
 
         const auto now = juce::Time::getMillisecondCounter();
         processor.lastEditorPollMs.store (block < 16 ? now : now - lapsedPollMs);
-        processor.soloBandIndex.store (block % (NB + 2) - 1);
+        // Stepping by 5 through NB + 2 values visits "none" (-1), most bands and an index past the last.
+        processor.soloBandIndex.store ((5 * block) % (NB + 2) - 1);
     }
 
     /** Three saved states: as the test configured it, everything on, and a variation in another

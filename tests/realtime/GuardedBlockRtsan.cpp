@@ -12,8 +12,8 @@ namespace
 // is the framework's virtual, and proving it at run time is the point of this build.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wfunction-effects"
-    [[clang::nonblocking]] void processInRealtimeContext (juce::AudioProcessor& processor,
-                                                          juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    void processInRealtimeContext (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                   juce::MidiBuffer& midi) [[clang::nonblocking]]
     {
         processor.processBlock (buffer, midi);
     }

@@ -53,6 +53,7 @@ enum class Call : int
     count
 };
 
+/** How many kinds of call the guard tells apart. */
 constexpr int numCalls = static_cast<int> (Call::count);
 
 /** The library name of a call, as it appears in a backtrace ("pthread_mutex_lock", "operator new"). */

@@ -18,9 +18,29 @@ if ! command -v clang++-22 > /dev/null || ! ls "$llvm"/lib/clang/22/lib/*/libcla
     exit 2
 fi
 
+# Debian's JUCE 7.0.5 has one constructor template that clang 19 and later reject even unused
+# (AudioPluginInstance from a plain layout array, which no caller can instantiate). The sanitizer
+# build compiles against a copy of the modules with those two lines removed; nothing else differs.
+juce_config=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+juce_copy="$build/juce-for-clang"
+if [ ! -f "$juce_copy/cmake/JUCEConfig.cmake" ]; then
+    rm -rf "$juce_copy"
+    mkdir -p "$juce_copy"
+    cp -r /usr/share/juce/modules "$juce_copy/modules"
+    cp -r "$juce_config" "$juce_copy/cmake"
+    sed -i -e "s|/usr/share/juce/modules|$juce_copy/modules|g" -e "s|$juce_config|$juce_copy/cmake|g" \
+        "$juce_copy/cmake/JUCEConfig.cmake"
+    instance="$juce_copy/modules/juce_audio_processors/processors/juce_AudioPluginInstance.h"
+    perl -0pi -e 's/\r?\n *template <size_t numLayouts>\r?\n *AudioPluginInstance \(const short channelLayoutList\[numLayouts\]\[2\]\)[^\r\n]*//' "$instance"
+    if grep -q 'AudioPluginInstance (const short channelLayoutList' "$instance"; then
+        echo "run-rtsan: could not remove the layout-array constructor from $instance" >&2
+        exit 1
+    fi
+fi
+
 flags="-fsanitize=realtime -fno-omit-frame-pointer -gline-tables-only"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce_copy/cmake" \
         -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=realtime -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=realtime \
