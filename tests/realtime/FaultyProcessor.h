@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MinimalProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -30,13 +32,13 @@ enum class Fault
     Threading: processBlock on the audio thread; the timer and state calls on the message thread,
     handing over to the audio thread through atomics.
 */
-class FaultyProcessor : public juce::AudioProcessor, private juce::Timer
+class FaultyProcessor : public corvo::test::MinimalProcessor, private juce::Timer
 {
 public:
     explicit FaultyProcessor (Fault faultToHave)
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+        : corvo::test::MinimalProcessor (BusesProperties()
+                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           fault (faultToHave)
     {
         constexpr int timerIntervalMs = 5;
@@ -90,17 +92,6 @@ public:
     }
 
     const juce::String getName() const override { return "Faulty"; }
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
 private:
     void timerCallback() override { timerRan.store (true); }
