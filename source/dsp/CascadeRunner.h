@@ -8,9 +8,9 @@
 /** Running second-order sections over 64-bit audio.
 
     Every section runs in transposed direct form II: y = b0 x + s1; s1 = b1 x - a1 y + s2;
-    s2 = b2 x - a2 y. The block runners take one section at a time over the whole block, which gives
-    exactly the samples a sample-by-sample run through all sections gives, with the state kept in
-    registers.
+    s2 = b2 x - a2 y. The block runners take one section, or (for Stereo bands) a few consecutive
+    sections, at a time over the whole block, which gives exactly the samples a sample-by-sample run
+    through all sections gives, with the state kept in registers.
 
     Threading: no state of their own; they run on whichever thread owns the sections (the audio
     thread in the plug-in). Nothing here allocates.
@@ -57,7 +57,12 @@ struct StereoCascadeList
 };
 
 /** Runs the listed cascades in list order, the left ones on `left` and the right ones on `right`,
-    each over the whole block. `right` may be null when only one channel is processed. */
+    each over the whole block. `right` may be null when only one channel is processed.
+
+    On x86-64 the left and right sections at the same place run together in the two lanes of an SSE2
+    register, up to four such pairs per pass over the block, across band boundaries; the samples and
+    states are bit for bit those of processSample. A band whose channels differ in section count runs
+    on each channel alone. */
 void runBandCascades (const StereoCascadeList& cascades, double* left, double* right, int numSamples) noexcept;
 
 } // namespace corvo

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -123,6 +126,111 @@ namespace
                               ::testing::Values (std::vector<int> { 4000 }, std::vector<int> { 1 },
                                                  std::vector<int> { 7 }, std::vector<int> { 64, 0, 1, 511 },
                                                  std::vector<int> { 8192 }));
+
+    /** Stereo bands whose section counts make the runner's passes start and end inside bands and
+        leave every short remainder, with one band whose channels differ in count in the middle. The
+        left and right sections differ in every coefficient, so a swapped lane shows. */
+    struct ManyBands
+    {
+        static constexpr int numBands = 9;
+        static constexpr std::array<int, numBands> leftCounts { 1, 3, 2, 5, 2, 8, 1, 16, 6 };
+        static constexpr std::array<int, numBands> rightCounts { 1, 3, 2, 5, 4, 8, 1, 16, 6 };
+
+        std::array<design::SectionCascade, numBands> left {}, right {};
+        StereoCascadeList list;
+
+        ManyBands()
+        {
+            for (int b = 0; b < numBands; ++b)
+            {
+                fill (left[(size_t) b], leftCounts[(size_t) b], b, 0);
+                fill (right[(size_t) b], rightCounts[(size_t) b], b, 1);
+                list.add (left[(size_t) b], right[(size_t) b]);
+            }
+        }
+
+        static void fill (design::SectionCascade& c, int count, int band, int channel)
+        {
+            c.count = count;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto f = 40.0 * std::pow (1.37, (double) (band * 3 + k)) * (channel == 0 ? 1.0 : 1.21);
+                const auto gain = (k % 2 == 0 ? 5.0 : -4.0) + channel * 1.5;
+                const auto q = 0.6 + 0.3 * (double) ((band + k + channel) % 4);
+                design::designBiquad (design::BiquadType::peak, design::clampDesignFrequency (f, fs), gain, q, fs,
+                                      c.sections[(size_t) k]);
+            }
+        }
+    };
+
+    bool sameBits (double a, double b)
+    {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
+
+    class CascadeRunnerBitExact : public ::testing::TestWithParam<std::vector<int>>
+    {
+    };
+
+    TEST_P (CascadeRunnerBitExact, BothChannelsAndAllStatesMatchASampleBySampleRunBitForBit)
+    {
+        constexpr int length = 3001;
+        const auto input = noise (length);
+
+        ManyBands reference;
+        auto expectedLeft = input;
+        auto expectedRight = input;
+        for (int n = 0; n < length; ++n)
+        {
+            for (int b = 0; b < ManyBands::numBands; ++b)
+            {
+                expectedLeft[(size_t) n] = processSample (reference.left[(size_t) b], expectedLeft[(size_t) n]);
+                expectedRight[(size_t) n] = processSample (reference.right[(size_t) b], expectedRight[(size_t) n]);
+            }
+        }
+
+        ManyBands blocks;
+        auto left = input;
+        auto right = input;
+        const auto& sizes = GetParam();
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const auto n = std::min (sizes[(size_t) k % sizes.size()], length - start);
+            runBandCascades (blocks.list, left.data() + start, right.data() + start, n);
+            start += n;
+        }
+
+        for (int n = 0; n < length; ++n)
+        {
+            ASSERT_TRUE (sameBits (left[(size_t) n], expectedLeft[(size_t) n]))
+                << "left sample " << n << ": " << left[(size_t) n] << " vs " << expectedLeft[(size_t) n];
+            ASSERT_TRUE (sameBits (right[(size_t) n], expectedRight[(size_t) n]))
+                << "right sample " << n << ": " << right[(size_t) n] << " vs " << expectedRight[(size_t) n];
+        }
+
+        for (int b = 0; b < ManyBands::numBands; ++b)
+        {
+            for (int k = 0; k < 16; ++k)
+            {
+                for (const auto* side : { &blocks.left, &blocks.right })
+                {
+                    const auto& got = (*side)[(size_t) b].sections[(size_t) k];
+                    const auto& want =
+                        (side == &blocks.left ? reference.left : reference.right)[(size_t) b].sections[(size_t) k];
+                    EXPECT_TRUE (sameBits (got.s1, want.s1) && sameBits (got.s2, want.s2))
+                        << "band " << b << " section " << k << (side == &blocks.left ? " left" : " right");
+                }
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (HostBlockSizes, CascadeRunnerBitExact,
+                              ::testing::Values (std::vector<int> { 3001 }, std::vector<int> { 512 },
+                                                 std::vector<int> { 1 }, std::vector<int> { 0, 1, 7, 64, 3 },
+                                                 std::vector<int> { 63, 0, 129, 1, 2 }));
 
     TEST (CascadeRunner, ARightChannelOfNoneRunsTheLeftCascadesOnly)
     {
