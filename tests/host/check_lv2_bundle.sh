@@ -74,7 +74,7 @@ specs="core atom buf-size event instance-access midi options parameters patch po
        presets resize-port state time ui units urid schemas"
 schema_files=""
 for spec in $specs; do
-    [ -d "$schema_dir/$spec.lv2" ] || fail "LV2 specification $schema_dir/$spec.lv2 is missing (install lv2-dev)"
+    [ -d "$schema_dir/$spec.lv2" ] || fail "LV2 schema bundle $schema_dir/$spec.lv2 is missing (install lv2-dev)"
     schema_files="$schema_files $(ls "$schema_dir/$spec.lv2"/*.ttl | tr '\n' ' ')"
 done
 
