@@ -28,7 +28,7 @@ public:
     /** Clears the stored samples but keeps the delay. */
     void clear() noexcept;
 
-    /** Feeds `numSamples` samples of `numChannels` (1 or 2) input channels and fills the aligned
+    /** Feeds `numSamples` (at most the prepared maximum block size) samples of `numChannels` (1 or 2) input channels and fills the aligned
         output for them, delayed towards `targetDelay` samples. A NaN or infinite input sample is
         stored as 0, so it can never reach the host through the aligned input. */
     void process (const float* const* input, int numChannels, int numSamples, int targetDelay) noexcept;
@@ -44,9 +44,13 @@ public:
     bool isCrossfading() const noexcept { return fadeLength > 0; }
 
 private:
+    void processSteady (const float* const* input, int numChannels, int numSamples) noexcept;
+    void processCrossfading (const float* const* input, int numChannels, int numSamples) noexcept;
+
     juce::AudioBuffer<double> line;
     juce::AudioBuffer<float> alignedDry;
     double sampleRate = 44100.0;
+    int longestDelay = 0;
     int size = 1;
     int writePosition = 0;
     int delay = -1;
