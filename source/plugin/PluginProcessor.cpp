@@ -142,8 +142,8 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     maximumBlockSize = maximumExpectedSamplesPerBlock < 2 ? 1 : maximumExpectedSamplesPerBlock;
 
     bandFilters.prepare (sampleRate, params);
-    for (auto& offset : dynGainDb)
-        offset.store (0.0f, std::memory_order_relaxed);
+    dynamics.prepare (sampleRate);
+    dynamicDeltas.prepare (sampleRate);
 
     tiltFilter.prepare (sampleRate, params);
     passiveFilter.prepare (sampleRate, params);
@@ -156,6 +156,7 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     workBuffer.setSize (2, juce::jmax (minimumWorkLength, 2 * maximumBlockSize), false, false, true);
     workBuffer.clear();
+    bandSolo.prepare (sampleRate);
     bypassMixer.prepare (sampleRate, corvo::readSwitch (params.bypass));
 
     satOversampling.prepare (maximumBlockSize);
@@ -176,8 +177,9 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 void CorvoEQAudioProcessor::reset()
 {
     bandFilters.reset();
-    for (auto& offset : dynGainDb)
-        offset.store (0.0f, std::memory_order_relaxed);
+    dynamics.reset();
+    dynamicDeltas.reset();
+    bandSolo.reset();
 
     tiltFilter.reset();
     passiveFilter.reset();

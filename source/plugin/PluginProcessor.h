@@ -4,8 +4,11 @@
 #include "dsp/AmplifierStage.h"
 #include "dsp/AutoGain.h"
 #include "dsp/BandFilterBank.h"
+#include "dsp/BandSolo.h"
 #include "dsp/BypassMixer.h"
 #include "dsp/CascadeRunner.h"
+#include "dsp/DynamicBands.h"
+#include "dsp/DynamicDelta.h"
 #include "dsp/LatencyAligner.h"
 #include "dsp/OutputGain.h"
 #include "dsp/PassiveFilter.h"
@@ -108,11 +111,23 @@ public:
     const corvo::PassiveFilter& getPassiveFilter() const noexcept { return passiveFilter; }
     const corvo::AmplifierStage& getAmplifierStage() const noexcept { return amplifier; }
 
+    /** The sub-block length processBlock uses now for a buffer of numSamples: 64 d samples (at most
+        the maximum block size) while any band is dynamic or its gain still moves, else the whole
+        buffer. Audio thread (or between blocks). */
+    int subBlockLength (int numSamples) const noexcept;
+
+    /** The dynamic bands' detectors, offsets and meters. */
+    const corvo::DynamicBands& getDynamicBands() const noexcept { return dynamics; }
+    const corvo::DynamicDeltas& getDynamicDeltas() const noexcept { return dynamicDeltas; }
+    const corvo::BandSolo& getBandSolo() const noexcept { return bandSolo; }
+
     /** The phase mode the audio currently runs in. */
     int getModeInEffect() const noexcept { return modeInEffect.load(); }
 
     /** Band the editor asks to hear alone (-1: none) and the time of its last poll (message thread
-        writes, audio thread reads; plain 32-bit values). */
+        writes, audio thread reads; plain 32-bit values). The request holds only while the editor
+        polls: one not refreshed for more than this many milliseconds lapses. */
+    static constexpr juce::uint32 editorPollTimeoutMs = 1000;
     std::atomic<int> soloBandIndex { -1 };
     std::atomic<juce::uint32> lastEditorPollMs { 0 };
 
@@ -126,9 +141,6 @@ private:
 
     /** Clears every band, tilt, detector and engine state for a new phase mode. */
     void switchPhaseMode (int mode) noexcept;
-
-    /** Sub-block length: the fine control rate while any band's gain moves within the block. */
-    int chunkSizeFor (int numSamples) const noexcept;
 
     /** Runs the oversampler of a quality over the host block with nothing in between yet, so the
         latency a quality reports is the latency the audio gets. */
@@ -150,6 +162,8 @@ private:
     // The pipeline's stages, in the order the audio meets them.
     corvo::LatencyAligner latencyAligner;
     corvo::BandFilterBank bandFilters;
+    corvo::DynamicBands dynamics;
+    corvo::DynamicDeltas dynamicDeltas;
     corvo::StereoCascadeList stereoBands;
     corvo::TiltFilter tiltFilter;
     corvo::PassiveFilter passiveFilter;
@@ -157,15 +171,13 @@ private:
     corvo::AirStage air;
     corvo::AutoGain autoGain;
     corvo::OutputGain outputGain;
+    corvo::BandSolo bandSolo;
     corvo::BypassMixer bypassMixer;
 
     /** 64-bit working copy of the signal between the input copy and the write-back; at least this
         long, so stages that work in larger pieces always fit. */
     static constexpr int minimumWorkLength = 4096;
     juce::AudioBuffer<double> workBuffer;
-
-    /** Each band's current dynamic offset in dB (0 until dynamic bands run). */
-    std::array<std::atomic<float>, corvo::NB> dynGainDb {};
 
     std::atomic<int> modeInEffect { 0 };
     std::atomic<bool> kernelsReady { false };

@@ -12,7 +12,6 @@ namespace
 {
 // Control rate of a band whose gain moves within a block, at d = 1 (about 1.3 ms at 48 kHz).
 constexpr int fineControlSamples = 64;
-constexpr float dynamicRangeThresholdDb = 0.05f;
 constexpr float saturationGainThresholdDb = 0.005f;
 
 // Saturation band types that drive nothing: cuts, notch, tilt, allpass and the Brit high-pass.
@@ -26,22 +25,15 @@ bool saturationTypeActs (int type) noexcept
 }
 } // namespace
 
-int CorvoEQAudioProcessor::chunkSizeFor (int numSamples) const noexcept
+int CorvoEQAudioProcessor::subBlockLength (int numSamples) const noexcept
 {
     // A dynamic band's gain, or any band still ramping, is updated once per sub-block: coefficients
     // that jump once per large host block would ring audibly, so those blocks are split.
     bool fine = bandFilters.isSettling();
 
     for (int j = 0; j < corvo::NB && ! fine; ++j)
-    {
-        const auto& band = params.bands[(size_t) j];
-        const auto type = corvo::readChoice (band.type, 21);
-
-        fine = (corvo::readSwitch (band.on) && std::abs (corvo::readValue (band.dynRange)) > dynamicRangeThresholdDb &&
-                corvo::isGainType (type)) ||
-               dynGainDb[(size_t) j].load (std::memory_order_relaxed) != 0.0f ||
-               bandFilters.lastAppliedOffsetDb (j) != 0.0f;
-    }
+        fine = corvo::isDynamicBand (params.bands[(size_t) j]) || dynamics.gainDb (j) != 0.0f ||
+               bandFilters.lastAppliedOffsetDb (j) != 0.0f || dynamicDeltas.delta (j).sectionCount() > 0;
 
     return fine ? juce::jmin (fineControlSamples * rateMultiplier.load(), maximumBlockSize)
                 : juce::jmax (maximumBlockSize, numSamples);
@@ -64,7 +56,7 @@ void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     const auto total = buffer.getNumSamples();
-    const auto chunk = chunkSizeFor (total);
+    const auto chunk = subBlockLength (total);
 
     // A host may send more than it announced; the work buffers are sized for the announced maximum.
     const auto step = juce::jmax (1, juce::jmin (chunk, maximumBlockSize));
@@ -85,6 +77,12 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     if (numSamples <= 0)
         return;
 
+    // The solo holds only while the editor keeps polling; unsigned arithmetic copes with the counter
+    // wrapping, and a poll time from the future counts as lapsed.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto soloIndex =
+        now - lastEditorPollMs.load (std::memory_order_relaxed) > editorPollTimeoutMs ? -1 : soloBandIndex.load();
+
     const auto numChannels = juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, getTotalNumInputChannels()));
     const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
     const auto quality = corvo::saturationQualityIndex (corvo::readValue (params.satQuality));
@@ -99,6 +97,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
                               buffer.getReadPointer (numChannels > 1 ? 1 : 0, startSample) };
 
     // The input as the output will line up with it: same latency, crossfaded when it changes.
+    const bool noDelayYet = latencyAligner.currentDelay() < 0;
     latencyAligner.process (input, numChannels, numSamples,
                             corvo::totalLatency (mode, quality, rateMultiplier.load(), getOversamplingLatencyTable()));
 
@@ -128,10 +127,19 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     corvo::BandUpdateContext context;
     context.phaseMode = mode;
     context.iirBandMask = iirBandMask;
-    for (size_t j = 0; j < context.dynGainDb.size(); ++j)
-        context.dynGainDb[j] = dynGainDb[j].load (std::memory_order_relaxed);
+    for (int j = 0; j < corvo::NB; ++j)
+        context.dynGainDb[(size_t) j] = dynamics.gainDb (j);
 
     bandFilters.updateBandFilters (params, context, numSamples);
+
+    // The detectors hear the input as the output lines up with it; the first sub-block after a
+    // restart has no delayed input yet and listens to the host's. An offset found here reaches the
+    // bands from the next sub-block on.
+    if (mode != 0)
+        dynamicDeltas.updateDynamicDeltas (params, dynamics, mode, iirBandMask);
+    const auto* const* detectorInput = noDelayYet ? input : latencyAligner.alignedChannels();
+    dynamics.runDynamicDetectors (params, detectorInput[0], detectorInput[1], numChannels == 2, numSamples);
+
     tiltFilter.update (params, numSamples);
     passiveFilter.update (params, numSamples);
 
@@ -161,6 +169,8 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
                       saturationWanted || quality > 0,
                       [this, numChannels, quality] (juce::AudioBuffer<float>& b, int n)
                       { runSaturation (b, numChannels, n, quality); });
+
+    bandSolo.process (hostChannels, numChannels, numSamples, soloIndex, params);
 
     // Until a FIR mode has its kernel the latency-aligned input is heard, then the processed
     // signal fades in.
@@ -193,8 +203,8 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
 {
     bandFilters.clearForModeSwitch();
-    for (auto& offset : dynGainDb)
-        offset.store (0.0f, std::memory_order_relaxed);
+    dynamics.clear();
+    dynamicDeltas.clear();
 
     tiltFilter.clearForModeSwitch();
     passiveFilter.clearForModeSwitch();
