@@ -45,9 +45,10 @@ namespace
                   EXPECT_EQ (o.blockSize, 64);
                   EXPECT_TRUE (o.compensateLatency && o.force && o.json);
               } },
-            { "gen:sine:1000 out.WAV --rate 96000 --seconds 0.5 --channels 1 --float --block 1",
+            { "gen:sine:1000 out.WAV --rate 96000 --seconds 0.5 --channels 1 --float --block 1 --solo 24",
               [] (const RenderOptions& o)
               {
+                  EXPECT_EQ (o.soloBand, 24);
                   EXPECT_EQ (o.sampleRate, 96000.0);
                   EXPECT_EQ (o.seconds, 0.5);
                   EXPECT_TRUE (o.secondsGiven);
@@ -112,6 +113,9 @@ namespace
             { "a.wav b.wav --block 0", "--block expects a whole number from 1 to 65536, not '0'" },
             { "a.wav b.wav --block 65537", "not '65537'" },
             { "a.wav b.wav --block 12x", "not '12x'" },
+            { "a.wav b.wav --solo 0", "--solo expects a whole number from 1 to 24, not '0'" },
+            { "a.wav b.wav --solo 25", "not '25'" },
+            { "--demo --solo 3", "--solo cannot be used with --demo" },
             { "a.wav b.wav --block", "--block needs a value" },
             { "a.wav b.wav --force=yes", "--force takes no value" },
             { "a.wav b.wav --state=", "--state needs a file name" },

@@ -247,6 +247,43 @@ namespace
         EXPECT_EQ (phaseMode["choices"][2].toString(), "Linear Phase");
     }
 
+    TEST_F (EndToEnd, SoloPlaysOnlyTheBandsRegionForTheWholeRender)
+    {
+        // Band 3 as a bell at 1 kHz, one octave wide, switched off: soloed, a 1 kHz tone passes and
+        // a 100 Hz tone (2.8 octaves below the lower edge) is more than 60 dB down, from the end of the 15 ms fade-in to the last sample.
+        const juce::StringArray band { "--set", "b3_type=Bell", "--set", "b3_freq=1000", "--set", "b3_q=1.41421356" };
+        const struct
+        {
+            const char* tone;
+            float lowest, highest;
+        } cases[] = { { "gen:sine:1000", 0.45f, 0.51f }, { "gen:sine:100", 0.0f, 0.5f * 1.0e-3f } };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.tone);
+            auto arguments = juce::StringArray { c.tone, "solo.wav", "--solo",  "3",     "--seconds",
+                                                 "3",    "--float",  "--force", "--json" };
+            arguments.addArray (band);
+            const auto result = run (arguments);
+            ASSERT_EQ (result.exitCode, 0) << result.err;
+
+            const auto samples = test::readAudioFile (dir / "solo.wav").samples;
+            const auto tail = (int) (0.05 * rate);
+            const auto peak = samples.getMagnitude (0, tail, samples.getNumSamples() - tail);
+            EXPECT_GE (peak, c.lowest);
+            EXPECT_LE (peak, c.highest);
+            // The last 100 ms still soloed: the request was kept alive.
+            const auto last = (int) (0.1 * rate);
+            EXPECT_LE (samples.getMagnitude (0, samples.getNumSamples() - last, last), c.highest);
+
+            const auto notes = juce::JSON::parse (result.out)["notes"];
+            ASSERT_TRUE (notes.isArray()) << result.out;
+            EXPECT_TRUE (
+                notes[0].toString().startsWith ("band 3 soloed: Bell at 1000 Hz, heard from 707 Hz to 1414 Hz"))
+                << result.out;
+        }
+    }
+
     TEST_F (EndToEnd, DemoWritesItsFourFilesAndRefusesToOverwriteThemWithoutForce)
     {
         const auto result = run ({ "--demo", "demo", "--seconds", "1.5" });

@@ -3,6 +3,8 @@
 #include "RenderError.h"
 #include "TextParsing.h"
 
+#include "plugin/ParameterCatalogue.h"
+
 #include <set>
 
 namespace corvo::render
@@ -18,6 +20,7 @@ namespace
         responseCsv,
         responsePng,
         block,
+        solo,
         compensateLatency,
         force,
         json,
@@ -45,6 +48,7 @@ namespace
         { "--response-csv", Option::responseCsv, true },
         { "--response-png", Option::responsePng, true },
         { "--block", Option::block, true },
+        { "--solo", Option::solo, true },
         { "--compensate-latency", Option::compensateLatency, false },
         { "--force", Option::force, false },
         { "--json", Option::json, false },
@@ -67,7 +71,7 @@ namespace
         static const std::set<Option> render {
             Option::set,      Option::state,       Option::saveState,   Option::block, Option::compensateLatency,
             Option::force,    Option::json,        Option::floatOutput, Option::rate,  Option::seconds,
-            Option::channels, Option::responseCsv, Option::responsePng
+            Option::channels, Option::responseCsv, Option::responsePng, Option::solo
         };
         static const std::set<Option> responseOnly { Option::set,         Option::state,       Option::saveState,
                                                      Option::responseCsv, Option::responsePng, Option::block,
@@ -353,6 +357,10 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
             case Option::block:
                 options.blockSize = parseIntegerOption (name, value, limits::minBlockSize, limits::maxBlockSize);
+                break;
+
+            case Option::solo:
+                options.soloBand = parseIntegerOption (name, value, 1, NB);
                 break;
 
             case Option::rate:

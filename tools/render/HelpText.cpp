@@ -7,7 +7,7 @@ juce::String usageLine()
 {
     return "usage: sorrel-render INPUT OUTPUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--block N] [--compensate-latency] [--force] [--json] [--float]\n"
-           "                     [--rate HZ] [--seconds S] [--channels 1|2]\n"
+           "                     [--rate HZ] [--seconds S] [--channels 1|2] [--solo BAND]\n"
            "                     [--response-csv FILE] [--response-png FILE]\n"
            "       sorrel-render (--response-csv FILE | --response-png FILE)... [--state FILE] [--set ID=VALUE]...\n"
            "                     [--rate HZ] [--channels 1|2] [--save-state FILE] [--force] [--json]\n"
@@ -64,6 +64,9 @@ OPTIONS
                        dashed. Both response files follow the rules of OUTPUT: written whole or not
                        at all, never over an input, replacing a file only with --force.
   --block N            block size given to the processor, 1 to 65536 (default 512).
+  --solo BAND          render what the editor's solo lets you hear for band BAND (1 to 24): only the
+                       region the band acts on, through 24 dB/oct edges, faded in over 15 ms. The
+                       band need not be on; its type, frequency and Q choose the region.
   --compensate-latency drop the first (reported latency) output samples and feed as much silence
                        after the input, so the output lines up with the input and has its length.
   --force              replace an existing OUTPUT or --save-state file.

@@ -11,6 +11,10 @@
 #include "SafeOutput.h"
 #include "SettingsFile.h"
 
+#include "dsp/BandSolo.h"
+#include "plugin/ParameterCatalogue.h"
+#include "plugin/PluginProcessor.h"
+
 #include <iostream>
 
 namespace corvo::render
@@ -41,6 +45,34 @@ namespace
                                                           .toStdString());
 
         return std::make_unique<SafeOutput> (file, options.force, inputs, "--save-state file");
+    }
+
+    /** "band 3 soloed: Bell at 1000 Hz, heard from 707 Hz to 1414 Hz" */
+    juce::String describeSolo (const CorvoEQAudioProcessor& processor, int band)
+    {
+        const auto& p = processor.getParameterPointers().bands[(size_t) (band - 1)];
+        const auto type = readChoice (p.type, choiceLists::bandType().size());
+        const auto rate = processor.getCurrentSampleRate();
+        const auto region =
+            soloRegionFor (type, juce::jmax (20.0f, readValue (p.freq)), juce::jmax (0.1f, readValue (p.q)), rate);
+        const auto hz = [] (double f) { return juce::String (juce::roundToInt (f)) + " Hz"; };
+
+        juce::String heard;
+        switch (region.shape)
+        {
+            case SoloRegion::Shape::lowpass:
+                heard = "below " + hz (region.highHz);
+                break;
+            case SoloRegion::Shape::highpass:
+                heard = "above " + hz (region.lowHz);
+                break;
+            case SoloRegion::Shape::bandPass:
+                heard = "from " + hz (region.lowHz) + " to " + hz (region.highHz);
+                break;
+        }
+
+        return "band " + juce::String (band) + " soloed: " + choiceLists::bandType()[type] + " at " +
+               hz (readValue (p.freq)) + ", heard " + heard;
     }
 } // namespace
 
@@ -85,12 +117,26 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
                         encoding);
     ProgressBar progress (std::cerr, ProgressBar::isStderrTerminal());
 
+    RenderSettings settings { options.blockSize, options.compensateLatency, {} };
+    if (options.soloBand > 0)
+    {
+        // Hold the solo the way the editor does while the user holds the band: name the band and
+        // keep polling, so the request never lapses however long the render takes.
+        settings.beforeEachBlock = [&processor, band = options.soloBand - 1]
+        {
+            processor.soloBandIndex.store (band);
+            processor.lastEditorPollMs.store (juce::Time::getMillisecondCounter());
+        };
+    }
+
     RenderSummary summary;
     summary.result = renderSignal (
-        processor, *source, sink, { options.blockSize, options.compensateLatency },
-        [&progress] (double fraction) { progress.update (fraction); }, &cancel);
+        processor, *source, sink, settings, [&progress] (double fraction) { progress.update (fraction); }, &cancel);
     progress.finish();
     sink.finish();
+
+    if (options.soloBand > 0)
+        summary.notes.add (describeSolo (processor, options.soloBand));
 
     // The response of the filters as the render left them.
     if (responses.isWanted())

@@ -48,6 +48,7 @@ struct RenderOptions
     juce::String responsePngFile; ///< --response-png: the response as a picture
 
     int blockSize = defaultBlockSize;
+    int soloBand = 0; ///< --solo: the band (1 to 24) heard alone as the editor's solo plays it; 0 none
     bool compensateLatency = false;
     bool force = false;
     bool json = false;

@@ -72,6 +72,9 @@ RenderResult renderSignal (juce::AudioProcessor& processor, SignalSource& source
         inputLevel.add (frames, 0, fromInput);
         difference.addInput (frames, 0, fromInput);
 
+        if (settings.beforeEachBlock)
+            settings.beforeEachBlock();
+
         {
             const juce::ScopedLock lock (processor.getCallbackLock());
 

@@ -19,6 +19,10 @@ struct RenderSettings
     /** Drop the first (latency) output frames and feed as many frames of silence after the input,
         so output frame n lines up with input frame n and the output is as long as the input. */
     bool compensateLatency = false;
+
+    /** Called on the rendering thread right before each processBlock, outside the callback lock;
+        for what a host or an editor keeps doing while audio plays. May be empty. */
+    std::function<void()> beforeEachBlock;
 };
 
 /** What a render measured. Levels are linear; RenderSummary turns them into dBFS. */
