@@ -33,6 +33,17 @@ float bandFrequency (int band)
     return 30.0f * std::pow (2.0f, (float) (band - 1) * 0.4f);
 }
 
+/** A band that follows the level: automatic threshold (the noise keeps crossing its own average),
+    fast enough to move the gain every few sub-blocks. */
+void makeDynamic (CorvoEQAudioProcessor& p, int band, float rangeDb)
+{
+    const auto id = [band] (const char* s) { return "b" + juce::String (band) + "_" + s; };
+    set (p, id ("dynRange"), rangeDb);
+    set (p, id ("dynThr"), -60.0f);
+    set (p, id ("dynAtk"), 2.0f);
+    set (p, id ("dynRel"), 60.0f);
+}
+
 using Setting = std::function<void (CorvoEQAudioProcessor&)>;
 
 const std::vector<std::pair<const char*, Setting>>& settings()
@@ -59,6 +70,24 @@ const std::vector<std::pair<const char*, Setting>>& settings()
               set (p, "plHighBoost", 4.0f);
               set (p, "plHighAtten", 3.0f);
               set (p, "pultecUnity", 0.0f);
+          } },
+        { "8DynamicBells",
+          [] (CorvoEQAudioProcessor& p)
+          {
+              for (int b = 1; b <= 8; ++b)
+              {
+                  bandOn (p, b, 0, bandFrequency (3 * b), 3.0f, 1.0f, 0);
+                  makeDynamic (p, b, b % 2 ? -6.0f : 6.0f);
+              }
+          } },
+        { "24DynamicBands",
+          [] (CorvoEQAudioProcessor& p)
+          {
+              for (int b = 1; b <= 24; ++b)
+              {
+                  bandOn (p, b, b % 3, bandFrequency (b), b % 2 ? 4.0f : -4.0f, 1.0f, 0, b % 3);
+                  makeDynamic (p, b, b % 2 ? -6.0f : 6.0f);
+              }
           } },
         { "MidSideMix",
           [] (CorvoEQAudioProcessor& p)
