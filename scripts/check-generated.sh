@@ -27,6 +27,7 @@ check() {
 
 check scripts/generate-passive-tables.py \
     source/design/PassiveTables.h source/design/PassiveTables.cpp web/src/passiveTables.js
+check scripts/generate-saturation-tables.py source/dsp/SaturationTables.h source/dsp/SaturationTables.cpp
 
 if [ "$status" -eq 0 ]; then
     echo "check-generated: generated files are current"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+
+namespace corvo
+{
+
+/** The six saturation characters, in the order of a saturation band's `color` choice list. */
+namespace SatColour
+{
+    constexpr int clean = 0;
+    constexpr int warm = 1;
+    constexpr int glow = 2;
+    constexpr int silk = 3;
+    constexpr int grit = 4;
+    constexpr int edge = 5;
+
+    constexpr int count = 6;
+} // namespace SatColour
+
+/** Number of saturation depths (`satMode`): "Soft", "Mid", "Deep". */
+constexpr int satDepthCount = 3;
+
+/** What the saturation depth changes in each character. */
+struct SatModeParams
+{
+    double drive; ///< k: how hard Clean and Glow are driven
+    double cleanTrimDb; ///< added to Clean's 6.49 dB output trim
+    double glowTrimDb; ///< added to Glow's 6.34 dB output trim
+    double glowBiasFactor; ///< Glow's bias, in units of 0.046
+    double silkInputDb; ///< Silk's input gain
+    double silkScale; ///< s: Silk's drive into its limiter, undone after it
+};
+
+/** The constants of a depth: 0 "Soft", 1 "Mid", 2 "Deep"; other values are clamped into 0..2. */
+const SatModeParams& satModeParams (int depth) noexcept;
+
+/** Catmull-Rom interpolation in a 257-entry table spanning [-range, range] (entry i at
+    -range + i range / 128), with the end entries repeated as outer neighbours.
+
+    Beyond the table the curve goes on as a tanh that leaves the end entry with the interpolation's own
+    slope there and levels off a quarter of a step's worth of end slope further on, so value and slope are
+    continuous at both ends and the output stays bounded for any input. A non-finite x gives 0.
+*/
+double tableLookup (const double* table, double range, double x) noexcept;
+
+/** A shaper from a fine table over [-0.125, 0.125] and a coarse one over [-1.25, 1.25] (257 entries each):
+    the fine table below |x| = 0.09, the coarse one from 0.125, and a smoothstep blend of the two between,
+    which keeps value and slope continuous across the crossover. */
+double tableShaper (const double* fine, const double* coarse, double x) noexcept;
+
+/** The fine and coarse tables of a table character ("Warm", "Grit" or "Edge") at a depth; both nullptr
+    for the other characters. */
+struct ShaperTables
+{
+    const double* fine = nullptr;
+    const double* coarse = nullptr;
+};
+
+/** The tables of `colour` at `depth` (clamped into 0..2). */
+ShaperTables shaperTablesFor (int colour, int depth) noexcept;
+
+/** "Clean": a symmetric tanh clipper, u = tanh (2.969 k y) / (2.969 k) x trim. Its small-signal gain is
+    the trim, 10^(6.49 / 20) = 2.111 at "Soft". */
+struct CleanShape
+{
+    explicit CleanShape (const SatModeParams& mode) noexcept;
+    double operator() (double y) const noexcept;
+
+    double drive, inverseDrive, trim;
+};
+
+/** "Glow": a biased tanh, recentred so that 0 maps to 0 and scaled so that its small-signal gain is the
+    trim. The bias makes the curve asymmetric (even harmonics):
+    u = (tanh (2.972 (k y + b)) - tanh (2.972 b)) / ((1 - tanh^2 (2.972 b)) 2.972 k) x trim. */
+struct GlowShape
+{
+    explicit GlowShape (const SatModeParams& mode) noexcept;
+    double operator() (double y) const noexcept;
+
+    double drive, bias, offset, scale;
+};
+
+/** A table character at one depth. */
+struct TableShape
+{
+    double operator() (double y) const noexcept { return tableShaper (tables.fine, tables.coarse, y); }
+
+    ShaperTables tables;
+};
+
+} // namespace corvo

@@ -1,0 +1,394 @@
+#include "dsp/SaturationStage.h"
+
+#include "design/BandTypes.h"
+#include "dsp/BandSmoothing.h"
+#include "dsp/BoostDifference.h"
+#include "dsp/FiniteParameter.h"
+#include "dsp/SaturationShaper.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvo
+{
+
+namespace
+{
+    constexpr int maxChannels = 2;
+    constexpr int qualityCount = 3;
+    /** The largest oversampling factor (quality 2, three 2x stages). */
+    constexpr int maxOversampling = 8;
+
+    constexpr double mixRampSeconds = 0.02;
+    constexpr double percent = 100.0;
+
+    /** Defaults a corrupt parameter value reads as. */
+    constexpr float defaultGainDb = 0.0f;
+    constexpr float defaultQ = 1.0f;
+    constexpr float defaultMixPercent = 0.0f;
+    constexpr float minFrequencyHz = 20.0f;
+    constexpr float minQ = 0.1f;
+
+    /** The band gain and Q the boost difference is designed with. */
+    constexpr double maxGainDb = 12.0;
+    constexpr double maxQ = 10.0;
+
+    /** A band is active from this gain (dB) on. */
+    constexpr double activeGainDb = 0.005;
+
+    /** Time constant of the band fades and the global weight. */
+    constexpr double fadeSeconds = 0.005;
+
+    /** A weight fading towards 0 is set to 0 below this. */
+    constexpr double fadeFloor = 0.001;
+
+    /** Redesign thresholds: frequency (Hz), gain (dB), Q and processing rate (Hz). */
+    constexpr double frequencyTolerance = 0.001;
+    constexpr double gainTolerance = 1.0e-4;
+    constexpr double qTolerance = 1.0e-4;
+    constexpr double rateTolerance = 1.0;
+
+    /** 2 pi x 15 Hz: the corner of the DC blocker on the bands' sum. */
+    constexpr double dcBlockerRadians = 94.24777960769379;
+
+    bool isFinite (const design::BiquadSection& s) noexcept
+    {
+        return std::isfinite (s.s1) && std::isfinite (s.s2);
+    }
+} // namespace
+
+void SaturationStage::Band::clearState() noexcept
+{
+    for (auto& f : filter)
+        f.s1 = f.s2 = 0.0;
+    silk = {};
+    fade = 0.0;
+}
+
+void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const ParameterPointers& params)
+{
+    hostRate = sampleRate;
+    maximumBlockSize = std::max (1, newMaximumBlockSize);
+    oversampling.prepare (maximumBlockSize);
+
+    for (auto& s : sums)
+        s.assign ((size_t) (maximumBlockSize * maxOversampling), 0.0);
+
+    const auto ramp = bandRampSamples (sampleRate);
+    for (int j = 0; j < NB; ++j)
+    {
+        auto& band = bands[(size_t) j];
+        const auto& p = params.kas[(size_t) j];
+        band.frequency.reset (ramp);
+        band.gain.reset (ramp);
+        band.q.reset (ramp);
+        band.frequency.setCurrentAndTargetValue (
+            std::max (readFinite (p.freq, defaultBandFrequencies[(size_t) j]), minFrequencyHz));
+        band.gain.setCurrentAndTargetValue (readFinite (p.gain, defaultGainDb));
+        band.q.setCurrentAndTargetValue (std::max (readFinite (p.q, defaultQ), minQ));
+        band.designed = false;
+    }
+
+    mix.reset ((int) std::floor (sampleRate * mixRampSeconds));
+    mix.setCurrentAndTargetValue (readFinite (params.satMix, defaultMixPercent));
+
+    builtQuality = readChoice (params.satQuality, qualityCount);
+    active = 0.0;
+    busy = false;
+    clearBandsAndBlockers();
+}
+
+void SaturationStage::clearBandsAndBlockers() noexcept
+{
+    for (auto& band : bands)
+        band.clearState();
+    dcBlockers = {};
+}
+
+void SaturationStage::reset() noexcept
+{
+    clearBandsAndBlockers();
+    oversampling.reset();
+}
+
+float SaturationStage::smoothedGainDb (int band) const noexcept
+{
+    return bands[(size_t) std::clamp (band, 0, NB - 1)].gain.getCurrentValue();
+}
+
+double SaturationStage::bandFade (int band) const noexcept
+{
+    return bands[(size_t) std::clamp (band, 0, NB - 1)].fade;
+}
+
+void SaturationStage::process (juce::AudioBuffer<float>& host, int numChannels, int numSamples, int quality,
+                               const ParameterPointers& params) noexcept
+{
+    const auto channels = std::clamp (std::min (numChannels, host.getNumChannels()), 0, maxChannels);
+    if (numSamples <= 0 || channels == 0 || maximumBlockSize == 0)
+        return;
+
+    quality = std::clamp (quality, 0, qualityCount - 1);
+    if (quality != builtQuality)
+    {
+        // The state belongs to the other rate: start clean, and let the bands fade in again.
+        reset();
+        builtQuality = quality;
+    }
+
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+        processPiece (host, start, channels, std::min (maximumBlockSize, numSamples - start), quality, params);
+}
+
+void SaturationStage::processPiece (juce::AudioBuffer<float>& host, int start, int numChannels, int numSamples,
+                                    int quality, const ParameterPointers& params) noexcept
+{
+    float* channels[maxChannels] = { host.getWritePointer (0, start),
+                                     host.getWritePointer (numChannels > 1 ? 1 : 0, start) };
+
+    BlockContext block {};
+    block.numChannels = numChannels;
+    block.residueOnly = readSwitch (params.deEmph);
+    block.depth = readChoice (params.satMode, satDepthCount);
+
+    auto* chain = oversampling.chainFor (quality);
+    if (chain == nullptr)
+    {
+        block.rate = hostRate;
+        block.numSamples = numSamples;
+        block.fadeKeep = std::exp (-1.0 / (block.rate * fadeSeconds));
+        runAtRate (channels, block, numSamples, params);
+        return;
+    }
+
+    juce::dsp::AudioBlock<float> hostBlock (channels, (size_t) numChannels, (size_t) numSamples);
+    auto up = chain->processSamplesUp (hostBlock);
+    const auto factor = (int) chain->getOversamplingFactor();
+
+    float* upChannels[maxChannels] = { up.getChannelPointer (0), up.getChannelPointer (numChannels > 1 ? 1 : 0) };
+    block.rate = hostRate * factor;
+    block.numSamples = numSamples * factor;
+    block.fadeKeep = std::exp (-1.0 / (block.rate * fadeSeconds));
+    runAtRate (upChannels, block, numSamples, params);
+
+    chain->processSamplesDown (hostBlock);
+}
+
+bool SaturationStage::updateBand (int index, const KasBandParameters& p, double rate) noexcept
+{
+    auto& band = bands[(size_t) index];
+
+    const auto family = boostFamilyOf (readChoice (p.type, design::BandType::count));
+    const auto colour = readChoice (p.color, SatColour::count);
+    const auto g = std::clamp ((double) band.gain.getCurrentValue(), 0.0, maxGainDb);
+    const auto q = std::clamp ((double) band.q.getCurrentValue(), (double) minQ, maxQ);
+    const auto frequency = (double) band.frequency.getCurrentValue();
+    const auto isActive = readSwitch (p.on) && g > activeGainDb && family != BoostFamily::none;
+
+    // A new family or character: fade the old one out, then clear the band and take the new one.
+    if ((band.family != family || band.colour != colour) && band.fade < fadeFloor)
+    {
+        band.clearState();
+        band.family = family;
+        band.colour = colour;
+    }
+
+    const auto current = band.family == family && band.colour == colour;
+    band.fadeTarget = isActive && current ? 1.0 : 0.0;
+
+    const auto processed = band.family != BoostFamily::none && (band.fadeTarget > 0.0 || band.fade > 0.0);
+    if (! processed)
+        return isActive;
+
+    if (! band.designed || std::abs (frequency - band.designFrequency) > frequencyTolerance ||
+        std::abs (g - band.designGain) > gainTolerance || std::abs (q - band.designQ) > qTolerance ||
+        std::abs (rate - band.designRate) > rateTolerance || band.family != band.designFamily)
+    {
+        const auto section = designBoostDifference (band.family, frequency, g, q, rate);
+        for (auto& f : band.filter)
+            design::copyCoefficients (section, f);
+
+        band.designed = true;
+        band.designFrequency = frequency;
+        band.designGain = g;
+        band.designQ = q;
+        band.designRate = rate;
+        band.designFamily = band.family;
+    }
+
+    for (auto& f : band.filter)
+        if (! isFinite (f))
+            f.s1 = f.s2 = 0.0;
+    for (auto& s : band.silk)
+        if (! s.isFinite())
+            s = {};
+
+    return isActive;
+}
+
+void SaturationStage::runAtRate (float* const* channels, const BlockContext& block, int hostSamples,
+                                 const ParameterPointers& params) noexcept
+{
+    // Block smoothers step by the block's host-rate length, so their ramps last the same time at any
+    // processing rate.
+    const auto steps = std::max (1, hostSamples);
+
+    mix.setTargetValue (readFinite (params.satMix, defaultMixPercent));
+    mix.skip (steps);
+    const auto n = std::clamp ((double) mix.getCurrentValue() / percent, 0.0, 1.0);
+    const auto wet = std::min (2.0 * n, 1.0);
+    const auto dry = std::min (2.0 * (1.0 - n), 1.0);
+
+    bool anyActive = false;
+    std::array<int, NB> processed {};
+    int processedCount = 0;
+
+    for (int j = 0; j < NB; ++j)
+    {
+        auto& band = bands[(size_t) j];
+        const auto& p = params.kas[(size_t) j];
+
+        band.frequency.setTargetValue (
+            std::max (readFinite (p.freq, defaultBandFrequencies[(size_t) j]), minFrequencyHz));
+        band.gain.setTargetValue (readFinite (p.gain, defaultGainDb));
+        band.q.setTargetValue (std::max (readFinite (p.q, defaultQ), minQ));
+        band.frequency.skip (steps);
+        band.gain.skip (steps);
+        band.q.skip (steps);
+
+        anyActive = updateBand (j, p, block.rate) || anyActive;
+
+        if (band.family != BoostFamily::none && (band.fadeTarget > 0.0 || band.fade > 0.0))
+            processed[(size_t) processedCount++] = j;
+    }
+
+    const auto activeTarget = anyActive ? 1.0 : 0.0;
+
+    if (processedCount == 0 && active == 0.0 && activeTarget == 0.0)
+    {
+        // Nothing to add and the layer is faded out: the input passes unchanged.
+        dcBlockers = {};
+        busy = false;
+        return;
+    }
+
+    for (int c = 0; c < block.numChannels; ++c)
+        std::fill (sums[(size_t) c].begin(), sums[(size_t) c].begin() + block.numSamples, 0.0);
+
+    for (int i = 0; i < processedCount; ++i)
+        runBand (bands[(size_t) processed[(size_t) i]], channels, block);
+
+    mixOut (channels, block, wet, dry, activeTarget);
+
+    bool anyFading = false;
+    for (const auto& band : bands)
+        anyFading = anyFading || band.fade > 0.0;
+
+    busy = anyActive || anyFading || active > fadeFloor;
+}
+
+void SaturationStage::runBand (Band& band, float* const* channels, const BlockContext& block) noexcept
+{
+    const auto& mode = satModeParams (block.depth);
+
+    switch (band.colour)
+    {
+        case SatColour::clean:
+        {
+            const CleanShape shape (mode);
+            accumulate (band, channels, block, [&shape] (int, double y) { return shape (y); });
+            break;
+        }
+        case SatColour::glow:
+        {
+            const GlowShape shape (mode);
+            accumulate (band, channels, block, [&shape] (int, double y) { return shape (y); });
+            break;
+        }
+        case SatColour::silk:
+        {
+            const auto coefficients = SilkCoefficients::make (block.rate, mode);
+            accumulate (band, channels, block,
+                        [&band, &coefficients] (int c, double y)
+                        { return band.silk[(size_t) c].process (y, coefficients); });
+            break;
+        }
+        default:
+        {
+            const TableShape shape { shaperTablesFor (band.colour, block.depth) };
+            if (shape.tables.fine == nullptr)
+                return;
+            accumulate (band, channels, block, [&shape] (int, double y) { return shape (y); });
+            break;
+        }
+    }
+}
+
+template <typename Shape>
+void SaturationStage::accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept
+{
+    const auto target = band.fadeTarget;
+    auto fade = band.fade;
+
+    for (int k = 0; k < block.numSamples; ++k)
+    {
+        for (int c = 0; c < block.numChannels; ++c)
+        {
+            auto& f = band.filter[(size_t) c];
+            const auto x = (double) channels[c][k];
+
+            // Transposed direct form II; a non-finite output clears the section.
+            auto y = f.b0 * x + f.s1;
+            if (std::isfinite (y))
+            {
+                f.s1 = f.b1 * x - f.a1 * y + f.s2;
+                f.s2 = f.b2 * x - f.a2 * y;
+            }
+            else
+            {
+                y = 0.0;
+                f.s1 = f.s2 = 0.0;
+            }
+
+            const auto u = shape (c, y);
+            sums[(size_t) c][(size_t) k] += fade * (block.residueOnly ? u - y : u);
+        }
+
+        fade = target + (fade - target) * block.fadeKeep;
+        if (target == 0.0 && fade < fadeFloor)
+            fade = 0.0;
+    }
+
+    band.fade = fade;
+}
+
+void SaturationStage::mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
+                              double activeTarget) noexcept
+{
+    const auto r = std::exp (-dcBlockerRadians / block.rate);
+    const auto activeStep = 1.0 - block.fadeKeep;
+
+    for (int k = 0; k < block.numSamples; ++k)
+    {
+        active += (activeTarget - active) * activeStep;
+        if (activeTarget == 0.0 && active < fadeFloor)
+            active = 0.0;
+
+        const auto wetWeight = active * wet;
+        const auto dryWeight = active * dry + (1.0 - active);
+
+        for (int c = 0; c < block.numChannels; ++c)
+        {
+            auto& dc = dcBlockers[(size_t) c];
+            const auto sum = sums[(size_t) c][(size_t) k];
+            const auto h = sum - dc.previousSum + r * dc.previousOutput;
+            dc.previousSum = sum;
+            dc.previousOutput = h;
+
+            const auto out = wetWeight * h + dryWeight * (double) channels[c][k];
+            channels[c][k] = std::isfinite (out) ? (float) out : 0.0f;
+        }
+    }
+}
+
+} // namespace corvo

@@ -1,0 +1,86 @@
+#include "dsp/SilkChain.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvo
+{
+
+namespace
+{
+    constexpr double attackSeconds = 0.003699257389203463;
+    constexpr double releaseSeconds = 0.016009932523465782;
+
+    /** Compressor threshold (about -25.3 dBFS) and the exponent that gives its 4:1 ratio. */
+    constexpr double threshold = 0.05427147401532797;
+    constexpr double ratioExponent = 0.7498191933729563;
+
+    /** Soft limiter: ceiling L, knee exponent n and 1 / n (to the precision the curve was fitted at). */
+    constexpr double ceiling = 0.7114831619354971;
+    constexpr double kneeExponent = 2.748398797106214;
+    constexpr double kneeRoot = 0.36384821629703046;
+
+    constexpr double lowpassHz = 6000.803843316272;
+    constexpr double maxLowpassRatio = 0.45;
+    /** Audio EQ Cookbook alpha = sin (w) / (2 Q) with 2 Q = 1.4094 (Q about 0.705). */
+    constexpr double lowpassTwoQ = 1.4094441445813723;
+
+    /** 2 pi x 28.7 Hz: the DC blocker's corner. */
+    constexpr double dcBlockerRadians = 180.35628874795034;
+} // namespace
+
+SilkCoefficients SilkCoefficients::make (double sampleRate, const SatModeParams& mode) noexcept
+{
+    SilkCoefficients c;
+    c.attack = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
+    c.release = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
+    c.inputGain = std::pow (10.0, mode.silkInputDb / 20.0);
+    c.scale = mode.silkScale;
+
+    // Audio EQ Cookbook lowpass.
+    const auto w = juce::MathConstants<double>::twoPi * std::min (maxLowpassRatio * sampleRate, lowpassHz) / sampleRate;
+    const auto cosw = std::cos (w);
+    const auto alpha = std::sin (w) / lowpassTwoQ;
+    const auto a0 = 1.0 + alpha;
+    c.b0 = (1.0 - cosw) * 0.5 / a0;
+    c.b1 = (1.0 - cosw) / a0;
+    c.b2 = c.b0;
+    c.a1 = -2.0 * cosw / a0;
+    c.a2 = (1.0 - alpha) / a0;
+
+    c.dcPole = std::exp (-dcBlockerRadians / sampleRate);
+    c.dcGain = (c.dcPole + 1.0) * 0.5;
+    return c;
+}
+
+bool SilkState::isFinite() const noexcept
+{
+    return std::isfinite (envelope) && std::isfinite (s1) && std::isfinite (s2) && std::isfinite (previousLowpass) &&
+           std::isfinite (previousOutput);
+}
+
+double SilkState::process (double y, const SilkCoefficients& c) noexcept
+{
+    const auto level = std::abs (y);
+    envelope += (level - envelope) * (level > envelope ? c.attack : c.release);
+
+    auto gain = c.inputGain;
+    if (envelope > threshold)
+        gain *= std::pow (threshold / envelope, ratioExponent);
+
+    const auto v = gain * c.scale * y;
+    const auto limited = v / std::pow (1.0 + std::pow (std::abs (v) / ceiling, kneeExponent), kneeRoot) / c.scale;
+
+    const auto lowpassed = c.b0 * limited + s1;
+    s1 = c.b1 * limited - c.a1 * lowpassed + s2;
+    s2 = c.b2 * limited - c.a2 * lowpassed;
+
+    const auto out = (lowpassed - previousLowpass) * c.dcGain + c.dcPole * previousOutput;
+    previousLowpass = lowpassed;
+    previousOutput = out;
+    return out;
+}
+
+} // namespace corvo
