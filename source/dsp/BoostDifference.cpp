@@ -2,8 +2,6 @@
 
 #include "design/BandTypes.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +10,8 @@ namespace corvo
 
 namespace
 {
+    constexpr double twoPi = 6.283185307179586476925;
+
     constexpr double minFrequencyHz = 10.0;
     constexpr double maxFrequencyRatio = 0.47;
     constexpr double minQ = 0.05;
@@ -39,7 +39,7 @@ design::BiquadSection designBoostDifference (int family, double frequencyHz, dou
 
     const auto A = std::pow (10.0, gainDb / 40.0);
     const auto f0 = std::clamp (frequencyHz, minFrequencyHz, maxFrequencyRatio * sampleRate);
-    const auto w = juce::MathConstants<double>::twoPi * f0 / sampleRate;
+    const auto w = twoPi * f0 / sampleRate;
     const auto cosw = std::cos (w);
     const auto alpha = std::sin (w) / (2.0 * std::max (q, minQ));
     const auto shelfTerm = 2.0 * std::sqrt (A) * alpha;

@@ -42,6 +42,12 @@ namespace
     }
 } // namespace
 
+double tanhFromExp (double x) noexcept
+{
+    const auto e = std::exp (-2.0 * std::abs (x));
+    return std::copysign ((1.0 - e) / (1.0 + e), x);
+}
+
 const SatModeParams& satModeParams (int depth) noexcept
 {
     return modes[(size_t) std::clamp (depth, 0, satDepthCount - 1)];
@@ -122,7 +128,7 @@ CleanShape::CleanShape (const SatModeParams& mode) noexcept
 
 double CleanShape::operator() (double y) const noexcept
 {
-    return std::tanh (drive * y) * inverseDrive * trim;
+    return tanhFromExp (drive * y) * inverseDrive * trim;
 }
 
 GlowShape::GlowShape (const SatModeParams& mode) noexcept
@@ -135,7 +141,7 @@ GlowShape::GlowShape (const SatModeParams& mode) noexcept
 
 double GlowShape::operator() (double y) const noexcept
 {
-    return (std::tanh (glowTanhScale * (drive * y + bias)) - offset) * scale;
+    return (tanhFromExp (glowTanhScale * (drive * y + bias)) - offset) * scale;
 }
 
 } // namespace corvo

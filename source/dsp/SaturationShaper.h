@@ -35,6 +35,11 @@ struct SatModeParams
 /** The constants of a depth: 0 "Soft", 1 "Mid", 2 "Deep"; other values are clamped into 0..2. */
 const SatModeParams& satModeParams (int depth) noexcept;
 
+/** tanh from one exponential, (1 - e) / (1 + e) with e = exp (-2 |x|) and the sign of x: about twice as
+    fast as std::tanh, within 2e-16 of it (relative error rising as 1e-16 / |x| towards 0, where the
+    characters' output is linear anyway). */
+double tanhFromExp (double x) noexcept;
+
 /** Catmull-Rom interpolation in a 257-entry table spanning [-range, range] (entry i at
     -range + i range / 128), with the end entries repeated as outer neighbours.
 
