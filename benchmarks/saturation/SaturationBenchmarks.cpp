@@ -1,0 +1,107 @@
+// Cost of the saturation stage alone: stereo, 48 kHz, 512-sample blocks, 1, 5 and 24 active bands at
+// 1x, 4x and 8x. The page lets users run up to 5 bands at once, so 5 bands at 8x is the case users
+// meet. Figures go to BENCHMARKS.md; nothing here asserts a time.
+
+#include "dsp/SaturationShaper.h"
+#include "dsp/SaturationStage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+
+/** Raw parameter values for the stage, held here instead of in a processor's parameter tree. */
+struct Parameters
+{
+    std::array<std::atomic<float>, corvo::NB * 6 + 4> values {};
+    corvo::ParameterPointers pointers;
+
+    Parameters()
+    {
+        auto* next = values.data();
+        for (auto& band : pointers.kas)
+            for (auto* p : { &band.on, &band.type, &band.freq, &band.gain, &band.q, &band.color })
+                *p = next++;
+        for (auto* p : { &pointers.satMode, &pointers.satMix, &pointers.deEmph, &pointers.satQuality })
+            *p = next++;
+    }
+};
+
+/** `count` bells and shelves spread over the spectrum at +6 dB, cycling through the six characters,
+    mixed in at 50 % at "Mid" depth. */
+void setUp (Parameters& p, int count, int quality)
+{
+    for (int j = 0; j < corvo::NB; ++j)
+    {
+        auto& band = p.pointers.kas[(size_t) j];
+        band.on->store (j < count ? 1.0f : 0.0f);
+        band.type->store ((float) (j % 3)); // bell, low shelf, high shelf
+        band.freq->store (40.0f * std::pow (2.0f, (float) j * 0.4f));
+        band.gain->store (6.0f);
+        band.q->store (1.0f);
+        band.color->store ((float) (j % corvo::SatColour::count));
+    }
+    p.pointers.satMode->store (1.0f);
+    p.pointers.satMix->store (50.0f);
+    p.pointers.deEmph->store (0.0f);
+    p.pointers.satQuality->store ((float) quality);
+}
+
+void saturationStage (benchmark::State& state)
+{
+    const auto bands = (int) state.range (0);
+    const auto quality = (int) state.range (1);
+
+    Parameters params;
+    setUp (params, bands, quality);
+
+    corvo::SaturationStage stage;
+    stage.prepare (sampleRate, blockSize, params.pointers);
+
+    // Noise at -12 dBFS, a fresh stretch every block so the shapers see varied levels.
+    constexpr int noiseBlocks = 64;
+    juce::AudioBuffer<float> noise (numChannels, blockSize * noiseBlocks);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < noise.getNumSamples(); ++k)
+            noise.setSample (c, k, uniform (random));
+
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::ScopedNoDenormals noDenormals;
+
+    // Settle the fades and smoothers before timing.
+    for (int i = 0; i < 100; ++i)
+        stage.process (block, numChannels, blockSize, quality, params.pointers);
+
+    int next = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            block.copyFrom (c, 0, noise, c, next * blockSize, blockSize);
+        next = (next + 1) % noiseBlocks;
+
+        stage.process (block, numChannels, blockSize, quality, params.pointers);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    // CPU seconds per second of audio processed: the share of one core the stage takes in real time.
+    state.counters["cpu_per_audio_s"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (saturationStage)
+    ->ArgNames ({ "bands", "quality" })
+    ->ArgsProduct ({ { 1, 5, 24 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
