@@ -24,7 +24,9 @@ namespace corvo
     non-linear residue u - y is added. The bands' sum passes a 15 Hz DC blocker and is mixed in:
     wet = min (2 N, 1), dry = min (2 (1 - N), 1) for the mix N, so 50 % adds the band parts to the whole
     signal and 100 % leaves the band parts alone. A global weight (`activeWeight`, same 5 ms constant)
-    fades the whole layer in and out, so with no band active the stage passes its input unchanged.
+    fades the whole layer in and out and, like the band fades, snaps to 0 below 0.001 on its way out; with
+    no band active the stage then passes its input unchanged, at every quality (at "Normal" the pipeline
+    stops calling it at that point anyway).
 
     Band frequency, gain and Q are smoothed over 30 ms and the mix over 20 ms, stepped once per block by
     the block's host-rate length, whatever rate the block is processed at. Fades and the global weight
