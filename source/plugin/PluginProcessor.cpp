@@ -159,8 +159,8 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     bandSolo.prepare (sampleRate);
     bypassMixer.prepare (sampleRate, corvo::readSwitch (params.bypass));
 
-    satOversampling.prepare (maximumBlockSize);
-    const auto& table = satOversampling.latencyTable();
+    saturation.prepare (sampleRate, maximumBlockSize, params);
+    const auto& table = saturation.latencyTable();
     for (size_t i = 0; i < table.size(); ++i)
         oversamplingLatency[i].store (table[i]);
 
@@ -185,7 +185,7 @@ void CorvoEQAudioProcessor::reset()
     passiveFilter.reset();
     amplifier.reset();
     air.reset();
-    satOversampling.reset();
+    saturation.reset();
     latencyAligner.clear();
 }
 

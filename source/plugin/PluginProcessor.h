@@ -12,7 +12,7 @@
 #include "dsp/LatencyAligner.h"
 #include "dsp/OutputGain.h"
 #include "dsp/PassiveFilter.h"
-#include "dsp/SaturationOversampling.h"
+#include "dsp/SaturationStage.h"
 #include "dsp/TiltFilter.h"
 #include "plugin/ParameterPointers.h"
 #include "plugin/StateFile.h"
@@ -110,6 +110,7 @@ public:
     const corvo::TiltFilter& getTiltFilter() const noexcept { return tiltFilter; }
     const corvo::PassiveFilter& getPassiveFilter() const noexcept { return passiveFilter; }
     const corvo::AmplifierStage& getAmplifierStage() const noexcept { return amplifier; }
+    const corvo::SaturationStage& getSaturationStage() const noexcept { return saturation; }
 
     /** The sub-block length processBlock uses now for a buffer of numSamples: 64 d samples (at most
         the maximum block size) while any band is dynamic or its gain still moves, else the whole
@@ -142,9 +143,9 @@ private:
     /** Clears every band, tilt, detector and engine state for a new phase mode. */
     void switchPhaseMode (int mode) noexcept;
 
-    /** Runs the oversampler of a quality over the host block with nothing in between yet, so the
-        latency a quality reports is the latency the audio gets. */
-    void runSaturation (juce::AudioBuffer<float>& host, int numChannels, int numSamples, int quality) noexcept;
+    /** True when the saturation layer has something to do: a band acting, one that is still fading,
+        or a band of a bell or shelf shape whose smoothed gain is still on its way down. */
+    bool saturationWanted() const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     corvo::ParameterPointers params;
@@ -157,8 +158,6 @@ private:
     std::atomic<int> rateMultiplier { 1 };
     std::array<std::atomic<int>, 3> oversamplingLatency {};
 
-    corvo::SaturationOversampling satOversampling;
-
     // The pipeline's stages, in the order the audio meets them.
     corvo::LatencyAligner latencyAligner;
     corvo::BandFilterBank bandFilters;
@@ -170,6 +169,7 @@ private:
     corvo::AmplifierStage amplifier;
     corvo::AirStage air;
     corvo::AutoGain autoGain;
+    corvo::SaturationStage saturation;
     corvo::OutputGain outputGain;
     corvo::BandSolo bandSolo;
     corvo::BypassMixer bypassMixer;

@@ -1,6 +1,7 @@
 // The audio thread's work on one host buffer, stage by stage. processBlock splits the buffer into
 // sub-blocks; processChunk runs the stages in order on one of them, in place.
 
+#include "design/BandTypes.h"
 #include "dsp/BandGainTypes.h"
 #include "dsp/BandSectionRouting.h"
 #include "plugin/LatencyModel.h"
@@ -24,6 +25,31 @@ bool saturationTypeActs (int type) noexcept
     return type != 3 && type != 4 && type != 5 && type != 6 && type != 9 && type != 16;
 }
 } // namespace
+
+bool CorvoEQAudioProcessor::saturationWanted() const noexcept
+{
+    if (saturation.isBusy())
+        return true;
+
+    for (int j = 0; j < corvo::NB; ++j)
+    {
+        const auto& kas = params.kas[(size_t) j];
+        if (! corvo::readSwitch (kas.on))
+            continue;
+
+        // The type as the raw value truncates, so a corrupt negative value still counts.
+        const auto rawType = corvo::readValue (kas.type);
+        const auto type = std::isfinite (rawType) ? juce::jmin ((int) rawType, 20) : 0;
+        if (corvo::readValue (kas.gain) > saturationGainThresholdDb && saturationTypeActs (type))
+            return true;
+
+        // A bell or shelf whose gain was just turned down still has its smoothed gain to ramp out.
+        if (corvo::design::bandShapeClass (juce::jlimit (0, 20, type)) >= 0 &&
+            saturation.smoothedGainDb (j) > saturationGainThresholdDb)
+            return true;
+    }
+    return false;
+}
 
 int CorvoEQAudioProcessor::subBlockLength (int numSamples) const noexcept
 {
@@ -87,11 +113,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
     const auto quality = corvo::saturationQualityIndex (corvo::readValue (params.satQuality));
 
-    bool saturationWanted = false;
-    for (const auto& kas : params.kas)
-        saturationWanted = saturationWanted ||
-                           (corvo::readSwitch (kas.on) && corvo::readValue (kas.gain) > saturationGainThresholdDb &&
-                            saturationTypeActs (juce::jmin ((int) corvo::readValue (kas.type), 20)));
+    const auto runSaturationStage = saturationWanted() || quality > 0;
 
     const float* input[2] = { buffer.getReadPointer (0, startSample),
                               buffer.getReadPointer (numChannels > 1 ? 1 : 0, startSample) };
@@ -166,9 +188,9 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     juce::AudioBuffer<float> host (hostChannels, numChannels, numSamples);
 
     outputGain.write (host, work, numChannels, numSamples, autoGain.getValue(), corvo::readValue (params.output),
-                      saturationWanted || quality > 0,
+                      runSaturationStage,
                       [this, numChannels, quality] (juce::AudioBuffer<float>& b, int n)
-                      { runSaturation (b, numChannels, n, quality); });
+                      { saturation.process (b, numChannels, n, quality, params); });
 
     bandSolo.process (hostChannels, numChannels, numSamples, soloIndex, params);
 
@@ -217,16 +239,4 @@ void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
     gainsValid.store (false);
     modeInEffect.store (mode);
     ++designRequestCount;
-}
-
-void CorvoEQAudioProcessor::runSaturation (juce::AudioBuffer<float>& host, int numChannels, int numSamples,
-                                           int quality) noexcept
-{
-    auto* chain = satOversampling.chainFor (quality);
-    if (chain == nullptr)
-        return;
-
-    juce::dsp::AudioBlock<float> block (host.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    chain->processSamplesUp (block);
-    chain->processSamplesDown (block);
 }
