@@ -2,6 +2,7 @@
 // 1x, 4x and 8x. The page lets users run up to 5 bands at once, so 5 bands at 8x is the case users
 // meet. Figures go to BENCHMARKS.md; nothing here asserts a time.
 
+#include "dsp/FastMath.h"
 #include "dsp/SaturationShaper.h"
 #include "dsp/SaturationStage.h"
 
@@ -102,6 +103,92 @@ BENCHMARK (saturationStage)
     ->ArgNames ({ "bands", "quality" })
     ->ArgsProduct ({ { 1, 5, 24 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
+
+/** One band of each character alone at 8x: which characters the stage's cost comes from. */
+void saturationCharacter (benchmark::State& state)
+{
+    const auto colour = (int) state.range (0);
+    constexpr int quality = 2;
+
+    Parameters params;
+    setUp (params, 1, quality);
+    params.pointers.kas[0].color->store ((float) colour);
+
+    corvo::SaturationStage stage;
+    stage.prepare (sampleRate, blockSize, params.pointers);
+
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int i = 0; i < 100; ++i)
+        stage.process (block, numChannels, blockSize, quality, params.pointers);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = 0; k < blockSize; ++k)
+                block.setSample (c, k, uniform (random));
+        state.ResumeTiming();
+
+        stage.process (block, numChannels, blockSize, quality, params.pointers);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
+BENCHMARK (saturationCharacter)
+    ->ArgName ("colour")
+    ->DenseRange (0, corvo::SatColour::count - 1)
+    ->Unit (benchmark::kMicrosecond);
+
+/** Throughput of the pair maths against the C library's scalar functions on the same 2 x 1024 values. */
+template <typename F>
+void mathsThroughput (benchmark::State& state, F&& f, double low, double high)
+{
+    alignas (16) double values[2048];
+    std::mt19937 random (3);
+    std::uniform_real_distribution<double> uniform (low, high);
+    for (auto& v : values)
+        v = uniform (random);
+
+    for (auto _ : state)
+    {
+        double total = 0.0;
+        for (int k = 0; k < 2048; k += 2)
+            total += f (values + k);
+        benchmark::DoNotOptimize (total);
+    }
+    state.SetItemsProcessed (state.iterations() * 2048);
+}
+
+void fastExp (benchmark::State& s)
+{
+    mathsThroughput (
+        s, [] (const double* p) { return corvo::fastmath::exp (corvo::DoublePair::loadAligned (p)).low(); }, -30.0,
+        30.0);
+}
+void libraryExp (benchmark::State& s)
+{
+    mathsThroughput (
+        s, [] (const double* p) { return std::exp (p[0]) + std::exp (p[1]); }, -30.0, 30.0);
+}
+void fastLog (benchmark::State& s)
+{
+    mathsThroughput (
+        s, [] (const double* p) { return corvo::fastmath::log (corvo::DoublePair::loadAligned (p)).low(); }, 1.0e-6,
+        1.0e3);
+}
+void libraryLog (benchmark::State& s)
+{
+    mathsThroughput (
+        s, [] (const double* p) { return std::log (p[0]) + std::log (p[1]); }, 1.0e-6, 1.0e3);
+}
+BENCHMARK (fastExp);
+BENCHMARK (libraryExp);
+BENCHMARK (fastLog);
+BENCHMARK (libraryLog);
 } // namespace
 
 BENCHMARK_MAIN();

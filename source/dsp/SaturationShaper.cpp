@@ -23,7 +23,7 @@ namespace
     constexpr double cleanTanhScale = 2.969;
     constexpr double cleanBaseTrimDb = 6.49;
 
-    constexpr double glowTanhScale = 2.972;
+    constexpr double glowTanhScale = GlowShape::tanhScale;
     constexpr double glowBaseTrimDb = 6.34;
     constexpr double glowBiasUnit = 0.046;
 

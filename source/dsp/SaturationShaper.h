@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/DoublePair.h"
+#include "dsp/FastMath.h"
+
 #include <array>
 
 namespace corvo
@@ -72,6 +75,13 @@ struct CleanShape
     explicit CleanShape (const SatModeParams& mode) noexcept;
     double operator() (double y) const noexcept;
 
+    /** Both channels at once, with the tanh of FastMath.h (within 5e-16 of the scalar one). */
+    DoublePair operator() (DoublePair y) const noexcept
+    {
+        return fastmath::tanh (DoublePair::broadcast (drive) * y) * DoublePair::broadcast (inverseDrive) *
+               DoublePair::broadcast (trim);
+    }
+
     double drive, inverseDrive, trim;
 };
 
@@ -83,6 +93,16 @@ struct GlowShape
     explicit GlowShape (const SatModeParams& mode) noexcept;
     double operator() (double y) const noexcept;
 
+    /** Both channels at once, with the tanh of FastMath.h (within 5e-16 of the scalar one). */
+    DoublePair operator() (DoublePair y) const noexcept
+    {
+        const auto argument =
+            DoublePair::broadcast (tanhScale) * (DoublePair::broadcast (drive) * y + DoublePair::broadcast (bias));
+        return (fastmath::tanh (argument) - DoublePair::broadcast (offset)) * DoublePair::broadcast (scale);
+    }
+
+    /** 2.972: how steep the tanh is. */
+    static constexpr double tanhScale = 2.972;
     double drive, bias, offset, scale;
 };
 
@@ -90,6 +110,13 @@ struct GlowShape
 struct TableShape
 {
     double operator() (double y) const noexcept { return tableShaper (tables.fine, tables.coarse, y); }
+
+    /** Both channels, one table lookup each. */
+    DoublePair operator() (DoublePair y) const noexcept
+    {
+        return DoublePair::of (tableShaper (tables.fine, tables.coarse, y.low()),
+                               tableShaper (tables.fine, tables.coarse, y.high()));
+    }
 
     ShaperTables tables;
 };

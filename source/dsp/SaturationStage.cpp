@@ -3,6 +3,7 @@
 #include "design/BandTypes.h"
 #include "dsp/BandSmoothing.h"
 #include "dsp/BoostDifference.h"
+#include "dsp/DoublePair.h"
 #include "dsp/FiniteParameter.h"
 #include "dsp/SaturationShaper.h"
 
@@ -55,6 +56,32 @@ namespace
     {
         return std::isfinite (s.s1) && std::isfinite (s.s2);
     }
+
+    /** True when a fade (or the global weight) moving towards `target` by `keep` per frame stays exactly
+        where it is: settled at its target, or as close as rounding lets the step take it, and not about
+        to snap to 0. Such a weight is constant over a whole block. */
+    bool isSettled (double weight, double target, double keep) noexcept
+    {
+        const auto snaps = target == 0.0 && weight < fadeFloor && weight != 0.0;
+        return target + (weight - target) * keep == weight && ! snaps;
+    }
+
+    // The sums are read and written a frame (two doubles) at a time with aligned moves.
+    static_assert (__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 2 * sizeof (double));
+
+    /** One sample frame of the host buffer as doubles: channels 0 and 1 (the same pointer in mono). */
+    DoublePair loadFrame (float* const* channels, int k) noexcept
+    {
+        return DoublePair::of ((double) channels[0][k], (double) channels[1][k]);
+    }
+
+    /** Shapes `frames` interleaved frames of `y` into `u` with a memoryless shape. */
+    template <typename Shape>
+    void shapeEachFrame (const Shape& shape, const double* y, double* u, int frames) noexcept
+    {
+        for (int k = 0; k < frames; ++k)
+            shape (DoublePair::loadAligned (y + 2 * k)).storeAligned (u + 2 * k);
+    }
 } // namespace
 
 void SaturationStage::Band::clearState() noexcept
@@ -71,8 +98,7 @@ void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const
     maximumBlockSize = std::max (1, newMaximumBlockSize);
     oversampling.prepare (maximumBlockSize);
 
-    for (auto& s : sums)
-        s.assign ((size_t) (maximumBlockSize * maxOversampling), 0.0);
+    sums.assign ((size_t) (maxChannels * maximumBlockSize * maxOversampling), 0.0);
 
     const auto ramp = bandRampSamples (sampleRate);
     for (int j = 0; j < NB; ++j)
@@ -272,8 +298,7 @@ void SaturationStage::runAtRate (float* const* channels, const BlockContext& blo
         return;
     }
 
-    for (int c = 0; c < block.numChannels; ++c)
-        std::fill (sums[(size_t) c].begin(), sums[(size_t) c].begin() + block.numSamples, 0.0);
+    std::fill (sums.begin(), sums.begin() + maxChannels * block.numSamples, 0.0);
 
     for (int i = 0; i < processedCount; ++i)
         runBand (bands[(size_t) processed[(size_t) i]], channels, block);
@@ -296,21 +321,25 @@ void SaturationStage::runBand (Band& band, float* const* channels, const BlockCo
         case SatColour::clean:
         {
             const CleanShape shape (mode);
-            accumulate (band, channels, block, [&shape] (int, double y) { return shape (y); });
+            accumulate (band, channels, block,
+                        [&shape] (const double* y, double* u, int frames) { shapeEachFrame (shape, y, u, frames); });
             break;
         }
         case SatColour::glow:
         {
             const GlowShape shape (mode);
-            accumulate (band, channels, block, [&shape] (int, double y) { return shape (y); });
+            accumulate (band, channels, block,
+                        [&shape] (const double* y, double* u, int frames) { shapeEachFrame (shape, y, u, frames); });
             break;
         }
         case SatColour::silk:
         {
             const auto coefficients = SilkCoefficients::make (block.rate, mode);
+            auto lanes = SilkLanes::load (band.silk, block.numChannels);
             accumulate (band, channels, block,
-                        [&band, &coefficients] (int c, double y)
-                        { return band.silk[(size_t) c].process (y, coefficients); });
+                        [&lanes, &coefficients] (const double* y, double* u, int frames)
+                        { lanes.run (y, u, frames, coefficients); });
+            lanes.store (band.silk, block.numChannels);
             break;
         }
         default:
@@ -318,76 +347,132 @@ void SaturationStage::runBand (Band& band, float* const* channels, const BlockCo
             const TableShape shape { shaperTablesFor (band.colour, block.depth) };
             if (shape.tables.fine == nullptr)
                 return;
-            accumulate (band, channels, block, [&shape] (int, double y) { return shape (y); });
+            accumulate (band, channels, block,
+                        [&shape] (const double* y, double* u, int frames) { shapeEachFrame (shape, y, u, frames); });
             break;
         }
     }
 }
 
-template <typename Shape>
-void SaturationStage::accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept
+template <typename ShapeFrames>
+void SaturationStage::accumulate (Band& band, float* const* channels, const BlockContext& block,
+                                  ShapeFrames&& shapeFrames) noexcept
 {
+    // Both channels run in the two lanes of DoublePairs, each lane doing exactly the scalar operations.
+    // In mono the right lane repeats the left one and is not stored back.
+    auto& left = band.filter[0];
+    auto& right = band.filter[block.numChannels > 1 ? 1 : 0];
+    const auto b0 = DoublePair::of (left.b0, right.b0), b1 = DoublePair::of (left.b1, right.b1),
+               b2 = DoublePair::of (left.b2, right.b2), a1 = DoublePair::of (left.a1, right.a1),
+               a2 = DoublePair::of (left.a2, right.a2);
+    auto s1 = DoublePair::of (left.s1, right.s1), s2 = DoublePair::of (left.s2, right.s2);
+
+    // u - 1 y is u - y and u - 0 y is u for the finite y the filter lets through.
+    const auto residue = DoublePair::broadcast (block.residueOnly ? 1.0 : 0.0);
     const auto target = band.fadeTarget;
+    const auto fadingOut = target == 0.0;
     auto fade = band.fade;
 
-    for (int k = 0; k < block.numSamples; ++k)
+    for (int start = 0; start < block.numSamples; start += chunkFrames)
     {
-        for (int c = 0; c < block.numChannels; ++c)
+        const auto frames = std::min (chunkFrames, block.numSamples - start);
+
+        for (int k = 0; k < frames; ++k)
         {
-            auto& f = band.filter[(size_t) c];
-            const auto x = (double) channels[c][k];
+            const auto x = loadFrame (channels, start + k);
 
-            // Transposed direct form II; a non-finite output clears the section.
-            auto y = f.b0 * x + f.s1;
-            if (std::isfinite (y))
-            {
-                f.s1 = f.b1 * x - f.a1 * y + f.s2;
-                f.s2 = f.b2 * x - f.a2 * y;
-            }
-            else
-            {
-                y = 0.0;
-                f.s1 = f.s2 = 0.0;
-            }
-
-            const auto u = shape (c, y);
-            sums[(size_t) c][(size_t) k] += fade * (block.residueOnly ? u - y : u);
+            // Transposed direct form II; a non-finite output clears the section. The states are worked
+            // out from y as it is and cleared after, which keeps the finiteness test off the recursion.
+            const auto y = b0 * x + s1;
+            const auto finite = isFinite (y);
+            s1 = keepWhere (finite, b1 * x - a1 * y + s2);
+            s2 = keepWhere (finite, b2 * x - a2 * y);
+            keepWhere (finite, y).storeAligned (filtered.data() + 2 * k);
         }
 
-        fade = target + (fade - target) * block.fadeKeep;
-        if (target == 0.0 && fade < fadeFloor)
-            fade = 0.0;
+        shapeFrames (filtered.data(), shaped.data(), frames);
+
+        auto* sum = sums.data() + 2 * start;
+        const auto add = [sum, residue, this] (int k, double weight)
+        {
+            const auto y = DoublePair::loadAligned (filtered.data() + 2 * k);
+            const auto u = DoublePair::loadAligned (shaped.data() + 2 * k);
+            (DoublePair::loadAligned (sum + 2 * k) + DoublePair::broadcast (weight) * (u - residue * y))
+                .storeAligned (sum + 2 * k);
+        };
+
+        if (isSettled (fade, target, block.fadeKeep))
+        {
+            // The fade's step leaves it where it is: it holds for the whole chunk.
+            for (int k = 0; k < frames; ++k)
+                add (k, fade);
+            continue;
+        }
+
+        for (int k = 0; k < frames; ++k)
+        {
+            add (k, fade);
+            fade = target + (fade - target) * block.fadeKeep;
+            if (fadingOut && fade < fadeFloor)
+                fade = 0.0;
+        }
     }
 
+    left.s1 = s1.low();
+    left.s2 = s2.low();
+    if (block.numChannels > 1)
+    {
+        right.s1 = s1.high();
+        right.s2 = s2.high();
+    }
     band.fade = fade;
 }
 
 void SaturationStage::mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
                               double activeTarget) noexcept
 {
-    const auto r = std::exp (-dcBlockerRadians / block.rate);
+    const auto r = DoublePair::broadcast (std::exp (-dcBlockerRadians / block.rate));
     const auto activeStep = 1.0 - block.fadeKeep;
+    const auto stereo = block.numChannels > 1;
+
+    auto& left = dcBlockers[0];
+    auto& right = dcBlockers[stereo ? 1 : 0];
+    auto previousSum = DoublePair::of (left.previousSum, right.previousSum);
+    auto previousOutput = DoublePair::of (left.previousOutput, right.previousOutput);
+    const auto* sum = sums.data();
+    const auto activeSettled = active + (activeTarget - active) * activeStep == active &&
+                               ! (activeTarget == 0.0 && active < fadeFloor && active != 0.0);
 
     for (int k = 0; k < block.numSamples; ++k)
     {
-        active += (activeTarget - active) * activeStep;
-        if (activeTarget == 0.0 && active < fadeFloor)
-            active = 0.0;
-
-        const auto wetWeight = active * wet;
-        const auto dryWeight = active * dry + (1.0 - active);
-
-        for (int c = 0; c < block.numChannels; ++c)
+        if (! activeSettled)
         {
-            auto& dc = dcBlockers[(size_t) c];
-            const auto sum = sums[(size_t) c][(size_t) k];
-            const auto h = sum - dc.previousSum + r * dc.previousOutput;
-            dc.previousSum = sum;
-            dc.previousOutput = h;
-
-            const auto out = wetWeight * h + dryWeight * (double) channels[c][k];
-            channels[c][k] = std::isfinite (out) ? (float) out : 0.0f;
+            active += (activeTarget - active) * activeStep;
+            if (activeTarget == 0.0 && active < fadeFloor)
+                active = 0.0;
         }
+
+        const auto wetWeight = DoublePair::broadcast (active * wet);
+        const auto dryWeight = DoublePair::broadcast (active * dry + (1.0 - active));
+
+        const auto frame = DoublePair::loadAligned (sum + 2 * k);
+        const auto h = frame - previousSum + r * previousOutput;
+        previousSum = frame;
+        previousOutput = h;
+
+        const auto out0 = wetWeight * h + dryWeight * loadFrame (channels, k);
+        const auto out = keepWhere (isFinite (out0), out0);
+        channels[0][k] = (float) out.low();
+        if (stereo)
+            channels[1][k] = (float) out.high();
+    }
+
+    left.previousSum = previousSum.low();
+    left.previousOutput = previousOutput.low();
+    if (stereo)
+    {
+        right.previousSum = previousSum.high();
+        right.previousOutput = previousOutput.high();
     }
 }
 

@@ -125,8 +125,8 @@ private:
                     const ParameterPointers& params) noexcept;
     bool updateBand (int index, const KasBandParameters& p, double rate) noexcept;
     void runBand (Band& band, float* const* channels, const BlockContext& block) noexcept;
-    template <typename Shape>
-    void accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept;
+    template <typename ShapeFrames>
+    void accumulate (Band& band, float* const* channels, const BlockContext& block, ShapeFrames&& shapeFrames) noexcept;
     void mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
                  double activeTarget) noexcept;
     void clearBandsAndBlockers() noexcept;
@@ -134,7 +134,16 @@ private:
     SaturationOversampling oversampling;
     std::array<Band, NB> bands;
     std::array<DcBlocker, 2> dcBlockers {};
-    std::array<std::vector<double>, 2> sums;
+    /** The bands' sum per sample frame, channels interleaved (left, right) so that one frame is one
+        DoublePair; with one channel the right lane mirrors the left. */
+    std::vector<double> sums;
+
+    /** A band works through a block in chunks of this many frames: filter, shape, add to the sums. Each
+        step is a short loop whose costly part (the shaping) does not wait on the previous frame. */
+    static constexpr int chunkFrames = 256;
+    /** A chunk's filter outputs and shaped values, channels interleaved like the sums. */
+    alignas (16) std::array<double, 2 * chunkFrames> filtered {};
+    alignas (16) std::array<double, 2 * chunkFrames> shaped {};
     Smoother mix;
 
     double hostRate = 44100.0;

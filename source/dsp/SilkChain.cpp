@@ -13,14 +13,11 @@ namespace
     constexpr double attackSeconds = 0.003699257389203463;
     constexpr double releaseSeconds = 0.016009932523465782;
 
-    /** Compressor threshold (about -25.3 dBFS) and the exponent that gives its 4:1 ratio. */
-    constexpr double threshold = 0.05427147401532797;
-    constexpr double ratioExponent = 0.7498191933729563;
-
-    /** Soft limiter: ceiling L, knee exponent n and 1 / n (to the precision the curve was fitted at). */
-    constexpr double ceiling = 0.7114831619354971;
-    constexpr double kneeExponent = 2.748398797106214;
-    constexpr double kneeRoot = 0.36384821629703046;
+    using SilkCurve::ceiling;
+    using SilkCurve::kneeExponent;
+    using SilkCurve::kneeRoot;
+    using SilkCurve::ratioExponent;
+    using SilkCurve::threshold;
 
     constexpr double lowpassHz = 6000.803843316272;
     constexpr double maxLowpassRatio = 0.45;
@@ -52,6 +49,9 @@ SilkCoefficients SilkCoefficients::make (double sampleRate, const SatModeParams&
 
     c.dcPole = std::exp (-dcBlockerRadians / sampleRate);
     c.dcGain = (c.dcPole + 1.0) * 0.5;
+
+    c.logDrive = std::log (c.inputGain * c.scale);
+    c.inverseScale = 1.0 / c.scale;
     return c;
 }
 

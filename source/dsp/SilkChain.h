@@ -1,9 +1,27 @@
 #pragma once
 
+#include "dsp/DoublePair.h"
+#include "dsp/FastMath.h"
 #include "dsp/SaturationShaper.h"
+
+#include <array>
+#include <cmath>
 
 namespace corvo
 {
+
+/** The constants of Silk's compressor and soft limiter. */
+namespace SilkCurve
+{
+    /** Compressor threshold (about -25.3 dBFS) and the exponent that gives its 4:1 ratio. */
+    constexpr double threshold = 0.05427147401532797;
+    constexpr double ratioExponent = 0.7498191933729563;
+
+    /** Soft limiter: ceiling L, knee exponent n and 1 / n (to the precision the curve was fitted at). */
+    constexpr double ceiling = 0.7114831619354971;
+    constexpr double kneeExponent = 2.748398797106214;
+    constexpr double kneeRoot = 0.36384821629703046;
+} // namespace SilkCurve
 
 /** The "Silk" saturation character: a 4:1 compressor above about -25.3 dBFS feeding a soft limiter, then
     a gentle lowpass above 6 kHz and a DC blocker.
@@ -27,6 +45,9 @@ struct SilkCoefficients
     double scale = 1.0; ///< s
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0; ///< the lowpass, normalised
     double dcPole = 0.0, dcGain = 1.0; ///< p and (p + 1) / 2 of the DC blocker
+
+    double logDrive = 0.0; ///< ln (G s): the uncompressed drive into the limiter, for SilkLanes
+    double inverseScale = 1.0; ///< 1 / s
 };
 
 /** One band's Silk memory on one channel. */
@@ -41,6 +62,95 @@ struct SilkState
 
     /** Runs one sample through the chain. */
     double process (double y, const SilkCoefficients& c) noexcept;
+};
+
+/** The Silk memories of one band's two channels in the lanes of DoublePairs, for the run of a block.
+
+    run does per lane what SilkState::process does sample by sample, with the exp and log of FastMath.h
+    in place of the C library's, and the compressor and limiter worked in logarithms: with
+    ln |v| = ln (G s) + ln |y| + 0.7498 ln (T / env) (the last term only above the threshold), the
+    limited value is sign (y) exp (ln |v| - (1 / n) ln (1 + exp (n (ln |v| - ln L)))) / s. That is
+    v / (1 + (|v| / L)^n)^(1/n) / s rearranged, with three logarithms and two exponentials where the
+    direct form takes three and three; results agree with it to about 1e-14 relative.
+*/
+struct SilkLanes
+{
+    DoublePair envelope, s1, s2, previousLowpass, previousOutput;
+
+    /** The states of channels 0 and 1; with one channel, channel 0's state goes in both lanes. */
+    static SilkLanes load (const std::array<SilkState, 2>& states, int numChannels) noexcept
+    {
+        const auto& l = states[0];
+        const auto& r = states[numChannels > 1 ? 1 : 0];
+        return { DoublePair::of (l.envelope, r.envelope), DoublePair::of (l.s1, r.s1), DoublePair::of (l.s2, r.s2),
+                 DoublePair::of (l.previousLowpass, r.previousLowpass),
+                 DoublePair::of (l.previousOutput, r.previousOutput) };
+    }
+
+    /** Writes the lanes back to the first `numChannels` states. */
+    void store (std::array<SilkState, 2>& states, int numChannels) const noexcept
+    {
+        states[0] = { envelope.low(), s1.low(), s2.low(), previousLowpass.low(), previousOutput.low() };
+        if (numChannels > 1)
+            states[1] = { envelope.high(), s1.high(), s2.high(), previousLowpass.high(), previousOutput.high() };
+    }
+
+    /** Runs `frames` sample frames (left, right interleaved, 16-byte aligned) from `y` into `out`.
+
+        Three passes: the envelope (a short recursion), then the compressor's gain and the limiter, which
+        depend only on a frame's own sample and envelope, so the powers of successive frames overlap in
+        the pipeline instead of waiting on each other, then the lowpass and the DC blocker. */
+    void run (const double* y, double* out, int frames, const SilkCoefficients& c) noexcept
+    {
+        using P = DoublePair;
+
+        const auto attack = P::broadcast (c.attack), release = P::broadcast (c.release);
+        for (int k = 0; k < frames; ++k)
+        {
+            const auto level = absolute (P::loadAligned (y + 2 * k));
+            envelope = envelope + (level - envelope) * select (greaterThan (level, envelope), attack, release);
+            envelope.storeAligned (out + 2 * k);
+        }
+
+        const auto threshold = P::broadcast (SilkCurve::threshold);
+        const auto ratioExponent = P::broadcast (SilkCurve::ratioExponent);
+        const auto kneeExponent = P::broadcast (SilkCurve::kneeExponent);
+        const auto kneeRoot = P::broadcast (SilkCurve::kneeRoot);
+        const auto logCeiling = P::broadcast (std::log (SilkCurve::ceiling));
+        const auto logDrive = P::broadcast (c.logDrive), inverseScale = P::broadcast (c.inverseScale);
+        const auto one = P::broadcast (1.0), zero = P::broadcast (0.0);
+        for (int k = 0; k < frames; ++k)
+        {
+            const auto level = P::loadAligned (out + 2 * k);
+            const auto sample = P::loadAligned (y + 2 * k);
+            const auto magnitude = absolute (sample);
+
+            // ln |v|; at y = 0 it comes out near -743 rather than -inf, and that lane is cleared below.
+            auto logV = logDrive + fastmath::logOfPositive (magnitude);
+            const auto compressing = greaterThan (level, threshold);
+            if (anyLane (compressing))
+                logV = logV + keepWhere (compressing, ratioExponent * fastmath::logOfPositive (threshold / level));
+
+            const auto knee = fastmath::exp (kneeExponent * (logV - logCeiling));
+            const auto limited = fastmath::exp (logV - kneeRoot * fastmath::log (one + knee)) * inverseScale;
+            keepWhere (greaterThan (magnitude, zero), copySign (limited, sample)).storeAligned (out + 2 * k);
+        }
+
+        const auto b0 = P::broadcast (c.b0), b1 = P::broadcast (c.b1), b2 = P::broadcast (c.b2);
+        const auto a1 = P::broadcast (c.a1), a2 = P::broadcast (c.a2);
+        const auto dcGain = P::broadcast (c.dcGain), dcPole = P::broadcast (c.dcPole);
+        for (int k = 0; k < frames; ++k)
+        {
+            const auto limited = P::loadAligned (out + 2 * k);
+            const auto lowpassed = b0 * limited + s1;
+            s1 = b1 * limited - a1 * lowpassed + s2;
+            s2 = b2 * limited - a2 * lowpassed;
+
+            previousOutput = (lowpassed - previousLowpass) * dcGain + dcPole * previousOutput;
+            previousLowpass = lowpassed;
+            previousOutput.storeAligned (out + 2 * k);
+        }
+    }
 };
 
 } // namespace corvo

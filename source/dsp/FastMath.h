@@ -1,0 +1,162 @@
+#pragma once
+
+#include "dsp/DoublePair.h"
+
+#include <limits>
+
+/** exp, log and tanh on both lanes of a DoublePair, for the saturation characters' per-sample maths.
+
+    They take the textbook route (range reduction, then a short series on the reduced argument) with
+    enough terms that the truncation error is below double rounding: measured against the C library,
+    exp and log stay within a few units in the last place (relative error about 4e-16), see
+    FastMathTest.cpp. All code is straight-line SSE2; no table, no branch, no call into libm.
+*/
+namespace corvo::fastmath
+{
+
+/** A constant in both lanes, 16-byte aligned so that the SSE arithmetic can take it straight from memory. */
+struct alignas (16) SplatConstant
+{
+    double lane[2];
+
+    DoublePair get() const noexcept { return DoublePair::loadAligned (lane); }
+};
+
+/** The constants of exp and log. They live in FastMath.cpp, out of the compiler's sight, so that each is
+    one aligned memory operand: folded into a known value, every use would be rebuilt as a load and a
+    shuffle. */
+struct Constants
+{
+    SplatConstant log2e;
+    /** ln 2 split for Cody-Waite reduction: the high part has 42 significant bits, so n x ln2Hi is exact
+        for every |n| < 2^11; the low part is the rest of ln 2 rounded to double. */
+    SplatConstant ln2Hi, ln2Lo;
+    /** 1.5 x 2^52: adding it rounds a double of magnitude below 2^51 to an integer, which lands in the
+        low bits of the sum's mantissa. */
+    SplatConstant roundingShifter;
+    /** exp of anything above 709.79 overflows (ln of the largest double is 709.7827); below -708 the
+        result is under 3.3e-308, next to the smallest normal double, and is flushed to 0. */
+    SplatConstant expHighest, expLowest;
+    /** 2 / k! for k = 0 to 12: the series of e^r, doubled so that the scale can be 2^(n - 1). */
+    SplatConstant expSeries[13];
+
+    SplatConstant sqrt2, smallestNormal, twoTo52, exponentBias, twoTo52Exponent;
+    /** 1 / (2k + 3) for k = 0 to 9: atanh (s) / s - 1 = s^2 (1/3 + s^2 / 5 + ...). */
+    SplatConstant atanhSeries[10];
+
+    SplatConstant zero, half, one, two, minusTwo, infinity, minusInfinity, notANumber;
+};
+
+extern const Constants constants;
+
+namespace detail
+{
+    /** c[0] + c[1] x + c[2] x^2 + ... + c[12] x^12 by Estrin's scheme: pairs, then pairs of pairs, so the
+        longest chain is four multiply-adds deep where Horner's rule would be twelve. */
+    inline DoublePair polynomial12 (DoublePair x, const SplatConstant* c) noexcept
+    {
+        const auto x2 = x * x;
+        const auto x4 = x2 * x2;
+        const auto x8 = x4 * x4;
+        const auto p01 = c[0].get() + c[1].get() * x, p23 = c[2].get() + c[3].get() * x;
+        const auto p45 = c[4].get() + c[5].get() * x, p67 = c[6].get() + c[7].get() * x;
+        const auto p89 = c[8].get() + c[9].get() * x, p1011 = c[10].get() + c[11].get() * x;
+        const auto p0123 = p01 + p23 * x2, p4567 = p45 + p67 * x2, p891011 = p89 + p1011 * x2;
+        const auto p01234567 = p0123 + p4567 * x4;
+        const auto p89101112 = p891011 + c[12].get() * x4;
+        return p01234567 + p89101112 * x8;
+    }
+
+    /** c[0] + c[1] x + ... + c[9] x^9 by Estrin's scheme. */
+    inline DoublePair polynomial9 (DoublePair x, const SplatConstant* c) noexcept
+    {
+        const auto x2 = x * x;
+        const auto x4 = x2 * x2;
+        const auto x8 = x4 * x4;
+        const auto p01 = c[0].get() + c[1].get() * x, p23 = c[2].get() + c[3].get() * x;
+        const auto p45 = c[4].get() + c[5].get() * x, p67 = c[6].get() + c[7].get() * x;
+        const auto p89 = c[8].get() + c[9].get() * x;
+        const auto p0123 = p01 + p23 * x2, p4567 = p45 + p67 * x2;
+        return (p0123 + p4567 * x4) + p89 * x8;
+    }
+} // namespace detail
+
+/** e^x lane by lane.
+
+    Cody-Waite range reduction x = n ln 2 + r with n = round (x / ln 2) and |r| <= ln 2 / 2, then the
+    Taylor series of e^r to the r^12 term (the first term left out, r^13 / 13!, is below 1.7e-16 of the
+    result) and a scale by 2^n built in the exponent field. The scale is applied as 2 e^r x 2^(n - 1) so
+    that n = 1024 (x just below the overflow threshold) still works.
+
+    Results: x above 709.79 or +inf gives +inf, as does every x whose result overflows; x below -708
+    (results below 3.3e-308) or -inf gives +0 (the audio thread flushes denormals to zero anyway); NaN
+    gives NaN.
+*/
+inline DoublePair exp (DoublePair x) noexcept
+{
+    const auto& k = constants;
+    // The constant goes first: SSE min and max return their second operand when either is NaN, so a NaN
+    // passes the clamp and stays NaN through the rest.
+    const auto clamped = minimum (k.expHighest.get(), maximum (k.expLowest.get(), x));
+
+    const auto shifted = clamped * k.log2e.get() + k.roundingShifter.get();
+    const auto n = shifted - k.roundingShifter.get();
+    const auto r = (clamped - n * k.ln2Hi.get()) - n * k.ln2Lo.get();
+
+    const auto scaled = detail::polynomial12 (r, k.expSeries) * powerOfTwo (shifted, -1);
+    return bitAndNot (lessThan (x, k.expLowest.get()), scaled);
+}
+
+/** ln x lane by lane for x > 0, finite (denormals included). Other inputs give finite nonsense: use
+    this only where they cannot occur or their lanes are discarded, and log otherwise.
+
+    x = 2^e m with m in [sqrt(1/2), sqrt(2)) (denormals are scaled by 2^52 first), then
+    ln m = 2 atanh (s) with s = (m - 1) / (m + 1), |s| <= 0.1716, summed as the odd series
+    2 (s + s^3 / 3 + ... + s^21 / 21); the first term left out is below 2.2e-17 of the result. e ln 2 is
+    added in two parts (Cody-Waite) so that results near 0 keep their relative accuracy.
+*/
+inline DoublePair logOfPositive (DoublePair x) noexcept
+{
+    const auto& k = constants;
+    const auto one = k.one.get();
+
+    const auto tiny = lessThan (x, k.smallestNormal.get());
+    const auto normalised = select (tiny, x * k.twoTo52.get(), x);
+
+    auto e = exponentField (normalised) - k.exponentBias.get() - keepWhere (tiny, k.twoTo52Exponent.get());
+    auto m = mantissaOf (normalised);
+    const auto high = greaterThan (m, k.sqrt2.get());
+    m = select (high, m * k.half.get(), m);
+    e = e + keepWhere (high, one);
+
+    const auto f = m - one; // exact: m lies within a factor 2 of 1
+    const auto s = f / (k.two.get() + f);
+    const auto z = s * s;
+
+    const auto twoS = s + s;
+    const auto lnM = twoS + twoS * (z * detail::polynomial9 (z, k.atanhSeries));
+    return e * k.ln2Hi.get() + (e * k.ln2Lo.get() + lnM);
+}
+
+/** ln x lane by lane, as logOfPositive for x > 0 and finite; +0 gives -inf, +inf gives +inf, a negative
+    x or NaN gives NaN. */
+inline DoublePair log (DoublePair x) noexcept
+{
+    const auto& k = constants;
+    const auto zero = k.zero.get();
+    const auto regular = bitAnd (greaterThan (x, zero), lessThan (x, k.infinity.get()));
+    const auto special =
+        select (equalTo (x, zero), k.minusInfinity.get(), select (lessThan (x, zero), k.notANumber.get(), x));
+    return select (regular, logOfPositive (x), special);
+}
+
+/** tanh x from one exponential, (1 - e) / (1 + e) with e = e^(-2 |x|) and the sign of x, as the scalar
+    tanhFromExp computes it. ±inf gives ±1; NaN gives NaN. */
+inline DoublePair tanh (DoublePair x) noexcept
+{
+    const auto one = constants.one.get();
+    const auto e = exp (constants.minusTwo.get() * absolute (x));
+    return copySign ((one - e) / (one + e), x);
+}
+
+} // namespace corvo::fastmath
