@@ -1,6 +1,8 @@
 // Cost of the saturation stage alone: stereo, 48 kHz, 512-sample blocks, 1, 5 and 24 active bands at
 // 1x, 4x and 8x. The page lets users run up to 5 bands at once, so 5 bands at 8x is the case users
-// meet. Figures go to BENCHMARKS.md; nothing here asserts a time.
+// meet. 0 bands is the floor: at 4x and 8x, the oversamplers alone. Then one band of each character at
+// 8x, and the pair exp and log against the C library's. Figures go to BENCHMARKS.md; nothing here
+// asserts a time.
 
 #include "dsp/FastMath.h"
 #include "dsp/SaturationShaper.h"
@@ -101,7 +103,7 @@ void saturationStage (benchmark::State& state)
 
 BENCHMARK (saturationStage)
     ->ArgNames ({ "bands", "quality" })
-    ->ArgsProduct ({ { 1, 5, 24 }, { 0, 1, 2 } })
+    ->ArgsProduct ({ { 0, 1, 5, 24 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 
 /** One band of each character alone at 8x: which characters the stage's cost comes from. */

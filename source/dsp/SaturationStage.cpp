@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace corvo
 {
@@ -73,14 +74,6 @@ namespace
     DoublePair loadFrame (float* const* channels, int k) noexcept
     {
         return DoublePair::of ((double) channels[0][k], (double) channels[1][k]);
-    }
-
-    /** Shapes `frames` interleaved frames of `y` into `u` with a memoryless shape. */
-    template <typename Shape>
-    void shapeEachFrame (const Shape& shape, const double* y, double* u, int frames) noexcept
-    {
-        for (int k = 0; k < frames; ++k)
-            shape (DoublePair::loadAligned (y + 2 * k)).storeAligned (u + 2 * k);
     }
 } // namespace
 
@@ -321,15 +314,13 @@ void SaturationStage::runBand (Band& band, float* const* channels, const BlockCo
         case SatColour::clean:
         {
             const CleanShape shape (mode);
-            accumulate (band, channels, block,
-                        [&shape] (const double* y, double* u, int frames) { shapeEachFrame (shape, y, u, frames); });
+            accumulate (band, channels, block, shape);
             break;
         }
         case SatColour::glow:
         {
             const GlowShape shape (mode);
-            accumulate (band, channels, block,
-                        [&shape] (const double* y, double* u, int frames) { shapeEachFrame (shape, y, u, frames); });
+            accumulate (band, channels, block, shape);
             break;
         }
         case SatColour::silk:
@@ -347,16 +338,14 @@ void SaturationStage::runBand (Band& band, float* const* channels, const BlockCo
             const TableShape shape { shaperTablesFor (band.colour, block.depth) };
             if (shape.tables.fine == nullptr)
                 return;
-            accumulate (band, channels, block,
-                        [&shape] (const double* y, double* u, int frames) { shapeEachFrame (shape, y, u, frames); });
+            accumulate (band, channels, block, shape);
             break;
         }
     }
 }
 
-template <typename ShapeFrames>
-void SaturationStage::accumulate (Band& band, float* const* channels, const BlockContext& block,
-                                  ShapeFrames&& shapeFrames) noexcept
+template <typename Shape>
+void SaturationStage::accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept
 {
     // Both channels run in the two lanes of DoublePairs, each lane doing exactly the scalar operations.
     // In mono the right lane repeats the left one and is not stored back.
@@ -377,20 +366,35 @@ void SaturationStage::accumulate (Band& band, float* const* channels, const Bloc
     {
         const auto frames = std::min (chunkFrames, block.numSamples - start);
 
-        for (int k = 0; k < frames; ++k)
+        // Transposed direct form II; a non-finite output clears the section. The states are worked out
+        // from y as it is and cleared after, which keeps the finiteness test off the recursion.
+        const auto filter = [&] (int k)
         {
             const auto x = loadFrame (channels, start + k);
-
-            // Transposed direct form II; a non-finite output clears the section. The states are worked
-            // out from y as it is and cleared after, which keeps the finiteness test off the recursion.
             const auto y = b0 * x + s1;
             const auto finite = isFinite (y);
             s1 = keepWhere (finite, b1 * x - a1 * y + s2);
             s2 = keepWhere (finite, b2 * x - a2 * y);
-            keepWhere (finite, y).storeAligned (filtered.data() + 2 * k);
-        }
+            return keepWhere (finite, y);
+        };
 
-        shapeFrames (filtered.data(), shaped.data(), frames);
+        if constexpr (std::is_invocable_r_v<DoublePair, Shape, DoublePair>)
+        {
+            // A memoryless shape works on each frame as it leaves the filter; its maths overlaps the
+            // filter's recursion.
+            for (int k = 0; k < frames; ++k)
+            {
+                const auto y = filter (k);
+                y.storeAligned (filtered.data() + 2 * k);
+                shape (y).storeAligned (shaped.data() + 2 * k);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < frames; ++k)
+                filter (k).storeAligned (filtered.data() + 2 * k);
+            shape (filtered.data(), shaped.data(), frames);
+        }
 
         auto* sum = sums.data() + 2 * start;
         const auto add = [sum, residue, this] (int k, double weight)

@@ -125,8 +125,11 @@ private:
                     const ParameterPointers& params) noexcept;
     bool updateBand (int index, const KasBandParameters& p, double rate) noexcept;
     void runBand (Band& band, float* const* channels, const BlockContext& block) noexcept;
-    template <typename ShapeFrames>
-    void accumulate (Band& band, float* const* channels, const BlockContext& block, ShapeFrames&& shapeFrames) noexcept;
+    /** Adds one band's part of a block to the sums. `shape` maps a frame of filter outputs to shaped
+        values, or (Silk, which has memory) shapes a chunk of frames at once:
+        shape (const double* y, double* u, int frames). */
+    template <typename Shape>
+    void accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept;
     void mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
                  double activeTarget) noexcept;
     void clearBandsAndBlockers() noexcept;
