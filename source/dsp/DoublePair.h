@@ -8,6 +8,14 @@
 #include <emmintrin.h>
 #endif
 
+/** For the maths on DoublePair and TwoFrames, which only runs fast inlined into its loop: the compiler
+    otherwise keeps the larger TwoFrames functions out of line and passes every value through memory. */
+#if defined(_MSC_VER)
+#define CORVO_VECTOR_INLINE __forceinline
+#else
+#define CORVO_VECTOR_INLINE inline __attribute__ ((always_inline))
+#endif
+
 namespace corvo
 {
 
@@ -331,6 +339,101 @@ inline DoublePair copySign (DoublePair magnitude, DoublePair sign) noexcept
 {
     const auto signBit = DoublePair::broadcast (-0.0);
     return bitOr (bitAndNot (signBit, magnitude), bitAnd (signBit, sign));
+}
+
+/** Two DoublePairs side by side: two sample frames whose maths does not depend on each other. Each
+    operation is applied to one and then the other, so the two chains of dependent operations of a long
+    function (exp, log) interleave in the instruction stream and overlap in the pipeline, where one
+    frame alone would leave it waiting on each result. */
+struct TwoFrames
+{
+    DoublePair first, second;
+};
+
+namespace pairDetail
+{
+    template <typename Op>
+    TwoFrames bothFrames (TwoFrames a, TwoFrames b, Op op) noexcept
+    {
+        return { op (a.first, b.first), op (a.second, b.second) };
+    }
+} // namespace pairDetail
+
+#define CORVO_TWO_FRAMES_BINARY(name)                                                                                  \
+    inline TwoFrames name (TwoFrames a, TwoFrames b) noexcept                                                          \
+    {                                                                                                                  \
+        return pairDetail::bothFrames (a, b, [] (DoublePair x, DoublePair y) { return name (x, y); });                 \
+    }
+
+CORVO_TWO_FRAMES_BINARY (lessThan)
+CORVO_TWO_FRAMES_BINARY (lessOrEqual)
+CORVO_TWO_FRAMES_BINARY (greaterThan)
+CORVO_TWO_FRAMES_BINARY (equalTo)
+CORVO_TWO_FRAMES_BINARY (bitAnd)
+CORVO_TWO_FRAMES_BINARY (bitOr)
+CORVO_TWO_FRAMES_BINARY (bitAndNot)
+CORVO_TWO_FRAMES_BINARY (minimum)
+CORVO_TWO_FRAMES_BINARY (maximum)
+CORVO_TWO_FRAMES_BINARY (keepWhere)
+CORVO_TWO_FRAMES_BINARY (copySign)
+#undef CORVO_TWO_FRAMES_BINARY
+
+inline TwoFrames operator+ (TwoFrames a, TwoFrames b) noexcept
+{
+    return { a.first + b.first, a.second + b.second };
+}
+inline TwoFrames operator- (TwoFrames a, TwoFrames b) noexcept
+{
+    return { a.first - b.first, a.second - b.second };
+}
+inline TwoFrames operator* (TwoFrames a, TwoFrames b) noexcept
+{
+    return { a.first * b.first, a.second * b.second };
+}
+inline TwoFrames operator/ (TwoFrames a, TwoFrames b) noexcept
+{
+    return { a.first / b.first, a.second / b.second };
+}
+
+inline TwoFrames select (TwoFrames mask, TwoFrames a, TwoFrames b) noexcept
+{
+    return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
+}
+inline TwoFrames absolute (TwoFrames a) noexcept
+{
+    return { absolute (a.first), absolute (a.second) };
+}
+inline TwoFrames exponentField (TwoFrames a) noexcept
+{
+    return { exponentField (a.first), exponentField (a.second) };
+}
+inline TwoFrames mantissaOf (TwoFrames a) noexcept
+{
+    return { mantissaOf (a.first), mantissaOf (a.second) };
+}
+inline TwoFrames powerOfTwo (TwoFrames shifted, int bias) noexcept
+{
+    return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
+}
+inline bool anyLane (TwoFrames mask) noexcept
+{
+    return anyLane (bitOr (mask.first, mask.second));
+}
+
+/** `x` in every lane of a DoublePair or TwoFrames. */
+template <typename V>
+V splat (double x) noexcept;
+
+template <>
+inline DoublePair splat<DoublePair> (double x) noexcept
+{
+    return DoublePair::broadcast (x);
+}
+
+template <>
+inline TwoFrames splat<TwoFrames> (double x) noexcept
+{
+    return { DoublePair::broadcast (x), DoublePair::broadcast (x) };
 }
 
 } // namespace corvo

@@ -19,8 +19,21 @@ struct alignas (16) SplatConstant
 {
     double lane[2];
 
-    DoublePair get() const noexcept { return DoublePair::loadAligned (lane); }
+    template <typename V>
+    V get() const noexcept;
 };
+
+template <>
+inline DoublePair SplatConstant::get<DoublePair>() const noexcept
+{
+    return DoublePair::loadAligned (lane);
+}
+
+template <>
+inline TwoFrames SplatConstant::get<TwoFrames>() const noexcept
+{
+    return { DoublePair::loadAligned (lane), DoublePair::loadAligned (lane) };
+}
 
 /** The constants of exp and log. They live in FastMath.cpp, out of the compiler's sight, so that each is
     one aligned memory operand: folded into a known value, every use would be rebuilt as a load and a
@@ -53,29 +66,31 @@ namespace detail
 {
     /** c[0] + c[1] x + c[2] x^2 + ... + c[12] x^12 by Estrin's scheme: pairs, then pairs of pairs, so the
         longest chain is four multiply-adds deep where Horner's rule would be twelve. */
-    inline DoublePair polynomial12 (DoublePair x, const SplatConstant* c) noexcept
+    template <typename V>
+    CORVO_VECTOR_INLINE V polynomial12 (V x, const SplatConstant* c) noexcept
     {
         const auto x2 = x * x;
         const auto x4 = x2 * x2;
         const auto x8 = x4 * x4;
-        const auto p01 = c[0].get() + c[1].get() * x, p23 = c[2].get() + c[3].get() * x;
-        const auto p45 = c[4].get() + c[5].get() * x, p67 = c[6].get() + c[7].get() * x;
-        const auto p89 = c[8].get() + c[9].get() * x, p1011 = c[10].get() + c[11].get() * x;
+        const auto p01 = c[0].get<V>() + c[1].get<V>() * x, p23 = c[2].get<V>() + c[3].get<V>() * x;
+        const auto p45 = c[4].get<V>() + c[5].get<V>() * x, p67 = c[6].get<V>() + c[7].get<V>() * x;
+        const auto p89 = c[8].get<V>() + c[9].get<V>() * x, p1011 = c[10].get<V>() + c[11].get<V>() * x;
         const auto p0123 = p01 + p23 * x2, p4567 = p45 + p67 * x2, p891011 = p89 + p1011 * x2;
         const auto p01234567 = p0123 + p4567 * x4;
-        const auto p89101112 = p891011 + c[12].get() * x4;
+        const auto p89101112 = p891011 + c[12].get<V>() * x4;
         return p01234567 + p89101112 * x8;
     }
 
     /** c[0] + c[1] x + ... + c[9] x^9 by Estrin's scheme. */
-    inline DoublePair polynomial9 (DoublePair x, const SplatConstant* c) noexcept
+    template <typename V>
+    CORVO_VECTOR_INLINE V polynomial9 (V x, const SplatConstant* c) noexcept
     {
         const auto x2 = x * x;
         const auto x4 = x2 * x2;
         const auto x8 = x4 * x4;
-        const auto p01 = c[0].get() + c[1].get() * x, p23 = c[2].get() + c[3].get() * x;
-        const auto p45 = c[4].get() + c[5].get() * x, p67 = c[6].get() + c[7].get() * x;
-        const auto p89 = c[8].get() + c[9].get() * x;
+        const auto p01 = c[0].get<V>() + c[1].get<V>() * x, p23 = c[2].get<V>() + c[3].get<V>() * x;
+        const auto p45 = c[4].get<V>() + c[5].get<V>() * x, p67 = c[6].get<V>() + c[7].get<V>() * x;
+        const auto p89 = c[8].get<V>() + c[9].get<V>() * x;
         const auto p0123 = p01 + p23 * x2, p4567 = p45 + p67 * x2;
         return (p0123 + p4567 * x4) + p89 * x8;
     }
@@ -92,19 +107,20 @@ namespace detail
     (results below 3.3e-308) or -inf gives +0 (the audio thread flushes denormals to zero anyway); NaN
     gives NaN.
 */
-inline DoublePair exp (DoublePair x) noexcept
+template <typename V>
+CORVO_VECTOR_INLINE V exp (V x) noexcept
 {
     const auto& k = constants;
     // The constant goes first: SSE min and max return their second operand when either is NaN, so a NaN
     // passes the clamp and stays NaN through the rest.
-    const auto clamped = minimum (k.expHighest.get(), maximum (k.expLowest.get(), x));
+    const auto clamped = minimum (k.expHighest.get<V>(), maximum (k.expLowest.get<V>(), x));
 
-    const auto shifted = clamped * k.log2e.get() + k.roundingShifter.get();
-    const auto n = shifted - k.roundingShifter.get();
-    const auto r = (clamped - n * k.ln2Hi.get()) - n * k.ln2Lo.get();
+    const auto shifted = clamped * k.log2e.get<V>() + k.roundingShifter.get<V>();
+    const auto n = shifted - k.roundingShifter.get<V>();
+    const auto r = (clamped - n * k.ln2Hi.get<V>()) - n * k.ln2Lo.get<V>();
 
-    const auto scaled = detail::polynomial12 (r, k.expSeries) * powerOfTwo (shifted, -1);
-    return bitAndNot (lessThan (x, k.expLowest.get()), scaled);
+    const auto scaled = detail::polynomial12<V> (r, k.expSeries) * powerOfTwo (shifted, -1);
+    return bitAndNot (lessThan (x, k.expLowest.get<V>()), scaled);
 }
 
 /** ln x lane by lane for x > 0, finite (denormals included). Other inputs give finite nonsense: use
@@ -115,47 +131,50 @@ inline DoublePair exp (DoublePair x) noexcept
     2 (s + s^3 / 3 + ... + s^21 / 21); the first term left out is below 2.2e-17 of the result. e ln 2 is
     added in two parts (Cody-Waite) so that results near 0 keep their relative accuracy.
 */
-inline DoublePair logOfPositive (DoublePair x) noexcept
+template <typename V>
+CORVO_VECTOR_INLINE V logOfPositive (V x) noexcept
 {
     const auto& k = constants;
-    const auto one = k.one.get();
+    const auto one = k.one.get<V>();
 
-    const auto tiny = lessThan (x, k.smallestNormal.get());
-    const auto normalised = select (tiny, x * k.twoTo52.get(), x);
+    const auto tiny = lessThan (x, k.smallestNormal.get<V>());
+    const auto normalised = select (tiny, x * k.twoTo52.get<V>(), x);
 
-    auto e = exponentField (normalised) - k.exponentBias.get() - keepWhere (tiny, k.twoTo52Exponent.get());
+    auto e = exponentField (normalised) - k.exponentBias.get<V>() - keepWhere (tiny, k.twoTo52Exponent.get<V>());
     auto m = mantissaOf (normalised);
-    const auto high = greaterThan (m, k.sqrt2.get());
-    m = select (high, m * k.half.get(), m);
+    const auto high = greaterThan (m, k.sqrt2.get<V>());
+    m = select (high, m * k.half.get<V>(), m);
     e = e + keepWhere (high, one);
 
     const auto f = m - one; // exact: m lies within a factor 2 of 1
-    const auto s = f / (k.two.get() + f);
+    const auto s = f / (k.two.get<V>() + f);
     const auto z = s * s;
 
     const auto twoS = s + s;
-    const auto lnM = twoS + twoS * (z * detail::polynomial9 (z, k.atanhSeries));
-    return e * k.ln2Hi.get() + (e * k.ln2Lo.get() + lnM);
+    const auto lnM = twoS + twoS * (z * detail::polynomial9<V> (z, k.atanhSeries));
+    return e * k.ln2Hi.get<V>() + (e * k.ln2Lo.get<V>() + lnM);
 }
 
 /** ln x lane by lane, as logOfPositive for x > 0 and finite; +0 gives -inf, +inf gives +inf, a negative
     x or NaN gives NaN. */
-inline DoublePair log (DoublePair x) noexcept
+template <typename V>
+CORVO_VECTOR_INLINE V log (V x) noexcept
 {
     const auto& k = constants;
-    const auto zero = k.zero.get();
-    const auto regular = bitAnd (greaterThan (x, zero), lessThan (x, k.infinity.get()));
+    const auto zero = k.zero.get<V>();
+    const auto regular = bitAnd (greaterThan (x, zero), lessThan (x, k.infinity.get<V>()));
     const auto special =
-        select (equalTo (x, zero), k.minusInfinity.get(), select (lessThan (x, zero), k.notANumber.get(), x));
+        select (equalTo (x, zero), k.minusInfinity.get<V>(), select (lessThan (x, zero), k.notANumber.get<V>(), x));
     return select (regular, logOfPositive (x), special);
 }
 
 /** tanh x from one exponential, (1 - e) / (1 + e) with e = e^(-2 |x|) and the sign of x, as the scalar
     tanhFromExp computes it. ±inf gives ±1; NaN gives NaN. */
-inline DoublePair tanh (DoublePair x) noexcept
+template <typename V>
+CORVO_VECTOR_INLINE V tanh (V x) noexcept
 {
-    const auto one = constants.one.get();
-    const auto e = exp (constants.minusTwo.get() * absolute (x));
+    const auto one = constants.one.get<V>();
+    const auto e = exp (constants.minusTwo.get<V>() * absolute (x));
     return copySign ((one - e) / (one + e), x);
 }
 

@@ -51,6 +51,7 @@ SilkCoefficients SilkCoefficients::make (double sampleRate, const SatModeParams&
     c.dcGain = (c.dcPole + 1.0) * 0.5;
 
     c.logDrive = std::log (c.inputGain * c.scale);
+    c.logCeiling = std::log (ceiling);
     c.inverseScale = 1.0 / c.scale;
     return c;
 }

@@ -47,6 +47,7 @@ struct SilkCoefficients
     double dcPole = 0.0, dcGain = 1.0; ///< p and (p + 1) / 2 of the DC blocker
 
     double logDrive = 0.0; ///< ln (G s): the uncompressed drive into the limiter, for SilkLanes
+    double logCeiling = 0.0; ///< ln L
     double inverseScale = 1.0; ///< 1 / s
 };
 
@@ -95,6 +96,27 @@ struct SilkLanes
             states[1] = { envelope.high(), s1.high(), s2.high(), previousLowpass.high(), previousOutput.high() };
     }
 
+    /** The compressor and the limiter for the envelope `level` and the sample `y`: the limited value,
+        before the lowpass. */
+    template <typename V>
+    CORVO_VECTOR_INLINE static V limit (V level, V y, const SilkCoefficients& c) noexcept
+    {
+        const auto threshold = splat<V> (SilkCurve::threshold);
+        const auto magnitude = absolute (y);
+
+        // ln |v|; at y = 0 it comes out near -743 rather than -inf, and that lane is cleared below.
+        auto logV = splat<V> (c.logDrive) + fastmath::logOfPositive (magnitude);
+        const auto compressing = greaterThan (level, threshold);
+        if (anyLane (compressing))
+            logV = logV + keepWhere (compressing,
+                                     splat<V> (SilkCurve::ratioExponent) * fastmath::logOfPositive (threshold / level));
+
+        const auto knee = fastmath::exp (splat<V> (SilkCurve::kneeExponent) * (logV - splat<V> (c.logCeiling)));
+        const auto root = splat<V> (SilkCurve::kneeRoot) * fastmath::log (splat<V> (1.0) + knee);
+        const auto limited = fastmath::exp (logV - root) * splat<V> (c.inverseScale);
+        return keepWhere (greaterThan (magnitude, splat<V> (0.0)), copySign (limited, y));
+    }
+
     /** Runs `frames` sample frames (left, right interleaved, 16-byte aligned) from `y` into `out`.
 
         Three passes: the envelope (a short recursion), then the compressor's gain and the limiter, which
@@ -112,29 +134,19 @@ struct SilkLanes
             envelope.storeAligned (out + 2 * k);
         }
 
-        const auto threshold = P::broadcast (SilkCurve::threshold);
-        const auto ratioExponent = P::broadcast (SilkCurve::ratioExponent);
-        const auto kneeExponent = P::broadcast (SilkCurve::kneeExponent);
-        const auto kneeRoot = P::broadcast (SilkCurve::kneeRoot);
-        const auto logCeiling = P::broadcast (std::log (SilkCurve::ceiling));
-        const auto logDrive = P::broadcast (c.logDrive), inverseScale = P::broadcast (c.inverseScale);
-        const auto one = P::broadcast (1.0), zero = P::broadcast (0.0);
-        for (int k = 0; k < frames; ++k)
+        // Two frames at a time: the chain log, exp, log, exp of one frame is long, and the other frame's
+        // fills the time it waits.
+        int pair = 0;
+        for (; pair + 1 < frames; pair += 2)
         {
-            const auto level = P::loadAligned (out + 2 * k);
-            const auto sample = P::loadAligned (y + 2 * k);
-            const auto magnitude = absolute (sample);
-
-            // ln |v|; at y = 0 it comes out near -743 rather than -inf, and that lane is cleared below.
-            auto logV = logDrive + fastmath::logOfPositive (magnitude);
-            const auto compressing = greaterThan (level, threshold);
-            if (anyLane (compressing))
-                logV = logV + keepWhere (compressing, ratioExponent * fastmath::logOfPositive (threshold / level));
-
-            const auto knee = fastmath::exp (kneeExponent * (logV - logCeiling));
-            const auto limited = fastmath::exp (logV - kneeRoot * fastmath::log (one + knee)) * inverseScale;
-            keepWhere (greaterThan (magnitude, zero), copySign (limited, sample)).storeAligned (out + 2 * k);
+            const auto limited =
+                limit (TwoFrames { P::loadAligned (out + 2 * pair), P::loadAligned (out + 2 * pair + 2) },
+                       TwoFrames { P::loadAligned (y + 2 * pair), P::loadAligned (y + 2 * pair + 2) }, c);
+            limited.first.storeAligned (out + 2 * pair);
+            limited.second.storeAligned (out + 2 * pair + 2);
         }
+        if (pair < frames)
+            limit (P::loadAligned (out + 2 * pair), P::loadAligned (y + 2 * pair), c).storeAligned (out + 2 * pair);
 
         const auto b0 = P::broadcast (c.b0), b1 = P::broadcast (c.b1), b2 = P::broadcast (c.b2);
         const auto a1 = P::broadcast (c.a1), a2 = P::broadcast (c.a2);
