@@ -117,50 +117,47 @@ struct SilkLanes
         return keepWhere (greaterThan (magnitude, splat<V> (0.0)), copySign (limited, y));
     }
 
-    /** Runs `frames` sample frames (left, right interleaved, 16-byte aligned) from `y` into `out`.
-
-        Three passes: the envelope (a short recursion), then the compressor's gain and the limiter, which
-        depend only on a frame's own sample and envelope, so the powers of successive frames overlap in
-        the pipeline instead of waiting on each other, then the lowpass and the DC blocker. */
+    /** Runs `frames` sample frames (left, right interleaved, 16-byte aligned) from `y` into `out`. */
     void run (const double* y, double* out, int frames, const SilkCoefficients& c) noexcept
     {
         using P = DoublePair;
-
         const auto attack = P::broadcast (c.attack), release = P::broadcast (c.release);
-        for (int k = 0; k < frames; ++k)
-        {
-            const auto level = absolute (P::loadAligned (y + 2 * k));
-            envelope = envelope + (level - envelope) * select (greaterThan (level, envelope), attack, release);
-            envelope.storeAligned (out + 2 * k);
-        }
-
-        // Two frames at a time: the chain log, exp, log, exp of one frame is long, and the other frame's
-        // fills the time it waits.
-        int pair = 0;
-        for (; pair + 1 < frames; pair += 2)
-        {
-            const auto limited =
-                limit (TwoFrames { P::loadAligned (out + 2 * pair), P::loadAligned (out + 2 * pair + 2) },
-                       TwoFrames { P::loadAligned (y + 2 * pair), P::loadAligned (y + 2 * pair + 2) }, c);
-            limited.first.storeAligned (out + 2 * pair);
-            limited.second.storeAligned (out + 2 * pair + 2);
-        }
-        if (pair < frames)
-            limit (P::loadAligned (out + 2 * pair), P::loadAligned (y + 2 * pair), c).storeAligned (out + 2 * pair);
-
         const auto b0 = P::broadcast (c.b0), b1 = P::broadcast (c.b1), b2 = P::broadcast (c.b2);
         const auto a1 = P::broadcast (c.a1), a2 = P::broadcast (c.a2);
         const auto dcGain = P::broadcast (c.dcGain), dcPole = P::broadcast (c.dcPole);
-        for (int k = 0; k < frames; ++k)
+
+        const auto follow = [&] (P level)
         {
-            const auto limited = P::loadAligned (out + 2 * k);
+            envelope = envelope + (level - envelope) * select (greaterThan (level, envelope), attack, release);
+            return envelope;
+        };
+        const auto darken = [&] (P limited)
+        {
             const auto lowpassed = b0 * limited + s1;
             s1 = b1 * limited - a1 * lowpassed + s2;
             s2 = b2 * limited - a2 * lowpassed;
-
             previousOutput = (lowpassed - previousLowpass) * dcGain + dcPole * previousOutput;
             previousLowpass = lowpassed;
-            previousOutput.storeAligned (out + 2 * k);
+            return previousOutput;
+        };
+
+        // Two frames at a time: the envelope and the lowpass are short recursions, the compressor and
+        // limiter between them a long chain (log, exp, log, exp) that depends only on the frame's own
+        // sample and envelope. Two frames' chains side by side, and the next pair's recursions, fill the
+        // time each waits on its results.
+        int k = 0;
+        for (; k + 1 < frames; k += 2)
+        {
+            const auto first = P::loadAligned (y + 2 * k), second = P::loadAligned (y + 2 * k + 2);
+            const auto level = TwoFrames { follow (absolute (first)), follow (absolute (second)) };
+            const auto limited = limit (level, TwoFrames { first, second }, c);
+            darken (limited.first).storeAligned (out + 2 * k);
+            darken (limited.second).storeAligned (out + 2 * k + 2);
+        }
+        if (k < frames)
+        {
+            const auto sample = P::loadAligned (y + 2 * k);
+            darken (limit (follow (absolute (sample)), sample, c)).storeAligned (out + 2 * k);
         }
     }
 };
