@@ -4,11 +4,11 @@
 
 #include <limits>
 
-/** exp, log and tanh on both lanes of a DoublePair, for the saturation characters' per-sample maths.
+/** exp, log and tanh lane by lane on a DoublePair or TwoFrames, for the saturation characters' maths.
 
     They take the textbook route (range reduction, then a short series on the reduced argument) with
     enough terms that the truncation error is below double rounding: measured against the C library,
-    exp and log stay within a few units in the last place (relative error about 4e-16), see
+    exp and log stay within a few units in the last place (relative error below 5e-16), see
     FastMathTest.cpp. All code is straight-line SSE2; no table, no branch, no call into libm.
 */
 namespace corvo::fastmath

@@ -75,11 +75,12 @@ struct CleanShape
     explicit CleanShape (const SatModeParams& mode) noexcept;
     double operator() (double y) const noexcept;
 
-    /** Both channels at once, with the tanh of FastMath.h (within 5e-16 of the scalar one). */
-    DoublePair operator() (DoublePair y) const noexcept
+    /** Both channels of one frame (DoublePair) or two (TwoFrames) at once, with the tanh of FastMath.h
+        (within about 1e-15 of the scalar one). */
+    template <typename V>
+    CORVO_VECTOR_INLINE V operator() (V y) const noexcept
     {
-        return fastmath::tanh (DoublePair::broadcast (drive) * y) * DoublePair::broadcast (inverseDrive) *
-               DoublePair::broadcast (trim);
+        return fastmath::tanh (splat<V> (drive) * y) * splat<V> (inverseDrive) * splat<V> (trim);
     }
 
     double drive, inverseDrive, trim;
@@ -93,12 +94,13 @@ struct GlowShape
     explicit GlowShape (const SatModeParams& mode) noexcept;
     double operator() (double y) const noexcept;
 
-    /** Both channels at once, with the tanh of FastMath.h (within 5e-16 of the scalar one). */
-    DoublePair operator() (DoublePair y) const noexcept
+    /** Both channels of one frame (DoublePair) or two (TwoFrames) at once, with the tanh of FastMath.h
+        (within about 1e-15 of the scalar one). */
+    template <typename V>
+    CORVO_VECTOR_INLINE V operator() (V y) const noexcept
     {
-        const auto argument =
-            DoublePair::broadcast (tanhScale) * (DoublePair::broadcast (drive) * y + DoublePair::broadcast (bias));
-        return (fastmath::tanh (argument) - DoublePair::broadcast (offset)) * DoublePair::broadcast (scale);
+        const auto argument = splat<V> (tanhScale) * (splat<V> (drive) * y + splat<V> (bias));
+        return (fastmath::tanh (argument) - splat<V> (offset)) * splat<V> (scale);
     }
 
     /** 2.972: how steep the tanh is. */
@@ -117,6 +119,8 @@ struct TableShape
         return DoublePair::of (tableShaper (tables.fine, tables.coarse, y.low()),
                                tableShaper (tables.fine, tables.coarse, y.high()));
     }
+
+    TwoFrames operator() (TwoFrames y) const noexcept { return { (*this) (y.first), (*this) (y.second) }; }
 
     ShaperTables tables;
 };

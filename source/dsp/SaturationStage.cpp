@@ -362,63 +362,64 @@ void SaturationStage::accumulate (Band& band, float* const* channels, const Bloc
     const auto fadingOut = target == 0.0;
     auto fade = band.fade;
 
-    for (int start = 0; start < block.numSamples; start += chunkFrames)
+    // Transposed direct form II; a non-finite output clears the section. The states are worked out from
+    // y as it is and cleared after, which keeps the finiteness test off the recursion.
+    const auto filter = [&] (int k)
     {
-        const auto frames = std::min (chunkFrames, block.numSamples - start);
+        const auto x = loadFrame (channels, k);
+        const auto y = b0 * x + s1;
+        const auto finite = isFinite (y);
+        s1 = keepWhere (finite, b1 * x - a1 * y + s2);
+        s2 = keepWhere (finite, b2 * x - a2 * y);
+        return keepWhere (finite, y);
+    };
 
-        // Transposed direct form II; a non-finite output clears the section. The states are worked out
-        // from y as it is and cleared after, which keeps the finiteness test off the recursion.
-        const auto filter = [&] (int k)
+    // A fade whose step leaves it where it is (settled) holds for the whole block.
+    const auto settled = isSettled (fade, target, block.fadeKeep);
+    auto* sum = sums.data();
+    const auto add = [&] (int k, DoublePair y, DoublePair u)
+    {
+        (DoublePair::loadAligned (sum + 2 * k) + DoublePair::broadcast (fade) * (u - residue * y))
+            .storeAligned (sum + 2 * k);
+        if (! settled)
         {
-            const auto x = loadFrame (channels, start + k);
-            const auto y = b0 * x + s1;
-            const auto finite = isFinite (y);
-            s1 = keepWhere (finite, b1 * x - a1 * y + s2);
-            s2 = keepWhere (finite, b2 * x - a2 * y);
-            return keepWhere (finite, y);
-        };
-
-        if constexpr (std::is_invocable_r_v<DoublePair, Shape, DoublePair>)
-        {
-            // A memoryless shape works on each frame as it leaves the filter; its maths overlaps the
-            // filter's recursion.
-            for (int k = 0; k < frames; ++k)
-            {
-                const auto y = filter (k);
-                y.storeAligned (filtered.data() + 2 * k);
-                shape (y).storeAligned (shaped.data() + 2 * k);
-            }
-        }
-        else
-        {
-            for (int k = 0; k < frames; ++k)
-                filter (k).storeAligned (filtered.data() + 2 * k);
-            shape (filtered.data(), shaped.data(), frames);
-        }
-
-        auto* sum = sums.data() + 2 * start;
-        const auto add = [sum, residue, this] (int k, double weight)
-        {
-            const auto y = DoublePair::loadAligned (filtered.data() + 2 * k);
-            const auto u = DoublePair::loadAligned (shaped.data() + 2 * k);
-            (DoublePair::loadAligned (sum + 2 * k) + DoublePair::broadcast (weight) * (u - residue * y))
-                .storeAligned (sum + 2 * k);
-        };
-
-        if (isSettled (fade, target, block.fadeKeep))
-        {
-            // The fade's step leaves it where it is: it holds for the whole chunk.
-            for (int k = 0; k < frames; ++k)
-                add (k, fade);
-            continue;
-        }
-
-        for (int k = 0; k < frames; ++k)
-        {
-            add (k, fade);
             fade = target + (fade - target) * block.fadeKeep;
             if (fadingOut && fade < fadeFloor)
                 fade = 0.0;
+        }
+    };
+
+    if constexpr (std::is_invocable_r_v<TwoFrames, Shape, TwoFrames>)
+    {
+        // A memoryless shape works on each frame as it leaves the filter, two frames at a time: their
+        // maths runs side by side and overlaps the filter's recursion.
+        int k = 0;
+        for (; k + 1 < block.numSamples; k += 2)
+        {
+            const auto first = filter (k);
+            const auto second = filter (k + 1);
+            const auto u = shape (TwoFrames { first, second });
+            add (k, first, u.first);
+            add (k + 1, second, u.second);
+        }
+        if (k < block.numSamples)
+        {
+            const auto y = filter (k);
+            add (k, y, shape (y));
+        }
+    }
+    else
+    {
+        // Silk has memory: it takes the filter's output a chunk at a time.
+        for (int start = 0; start < block.numSamples; start += chunkFrames)
+        {
+            const auto frames = std::min (chunkFrames, block.numSamples - start);
+            for (int k = 0; k < frames; ++k)
+                filter (start + k).storeAligned (filtered.data() + 2 * k);
+            shape (filtered.data(), shaped.data(), frames);
+            for (int k = 0; k < frames; ++k)
+                add (start + k, DoublePair::loadAligned (filtered.data() + 2 * k),
+                     DoublePair::loadAligned (shaped.data() + 2 * k));
         }
     }
 

@@ -141,11 +141,12 @@ private:
         DoublePair; with one channel the right lane mirrors the left. */
     std::vector<double> sums;
 
-    /** A band works through a block in chunks of this many frames: filter, shape, add to the sums. Each
-        step is a short loop whose costly part (the shaping) does not wait on the previous frame. */
+    /** Silk works through a block in chunks of this many frames: filter, shape, add to the sums. */
     static constexpr int chunkFrames = 256;
-    /** A chunk's filter outputs and shaped values, channels interleaved like the sums. */
-    alignas (16) std::array<double, 2 * chunkFrames> filtered {};
+    /** A chunk's filter outputs and shaped values, channels interleaved like the sums. The padding keeps
+        the two from sitting exactly 4 kB apart, where loads from one would wait on stores to the other
+        (4K aliasing). */
+    alignas (16) std::array<double, 2 * chunkFrames + 8> filtered {};
     alignas (16) std::array<double, 2 * chunkFrames> shaped {};
     Smoother mix;
 
