@@ -1,6 +1,7 @@
 #include "dsp/BandSolo.h"
 
 #include "design/BandTypes.h"
+#include "dsp/CascadeRunner.h"
 #include "dsp/FiniteParameter.h"
 
 #include <algorithm>
@@ -28,14 +29,6 @@ namespace
 
     /** Quarter turn for the equal-power crossfade, in single precision as the weight is. */
     constexpr float quarterTurn = 1.5707964f;
-
-    inline double tick (design::BiquadSection& s, double x) noexcept
-    {
-        const auto y = s.b0 * x + s.s1;
-        s.s1 = s.b1 * x - s.a1 * y + s.s2;
-        s.s2 = s.b2 * x - s.a2 * y;
-        return y;
-    }
 
     bool listensBelow (int type) noexcept
     {
@@ -143,7 +136,7 @@ void BandSolo::filterInPlace (float* samples, int channel, int numSamples) noexc
     {
         double y = samples[k];
         for (int i = 0; i < count; ++i)
-            y = tick (sections[(size_t) i], y);
+            y = processSample (sections[(size_t) i], y);
         samples[k] = (float) y;
     }
 }
@@ -196,7 +189,7 @@ void BandSolo::process (float* const* channels, int numChannels, int numSamples,
             {
                 double y = channels[c][k];
                 for (int i = 0; i < count; ++i)
-                    y = tick (filters[(size_t) c][(size_t) i], y);
+                    y = processSample (filters[(size_t) c][(size_t) i], y);
                 channels[c][k] = (float) y * wet + channels[c][k] * dry;
             }
         }

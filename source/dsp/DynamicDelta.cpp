@@ -2,6 +2,7 @@
 
 #include "design/BandDesign.h"
 #include "dsp/BandFilter.h"
+#include "dsp/CascadeRunner.h"
 #include "dsp/DynamicBands.h"
 #include "dsp/FiniteParameter.h"
 
@@ -20,24 +21,6 @@ namespace
     constexpr float defaultAmountPercent = 100.0f;
     constexpr float maxAmountFactor = 2.0f;
     constexpr int channelModes = 3;
-
-    inline double tick (design::BiquadSection& s, double x) noexcept
-    {
-        const auto y = s.b0 * x + s.s1;
-        s.s1 = s.b1 * x - s.a1 * y + s.s2;
-        s.s2 = s.b2 * x - s.a2 * y;
-        return y;
-    }
-
-    void runCascade (design::SectionCascade& cascade, int count, double* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            auto& s = cascade.sections[(size_t) i];
-            for (int k = 0; k < numSamples; ++k)
-                samples[k] = tick (s, samples[k]);
-        }
-    }
 
     void clearStates (design::SectionCascade& cascade) noexcept
     {
@@ -174,7 +157,7 @@ void DynamicDelta::update (const DeltaRequest& request, double sampleRate) noexc
 
 void DynamicDelta::process (int cascadeIndex, double* samples, int numSamples) noexcept
 {
-    runCascade (cascades[(size_t) cascadeIndex], count, samples, numSamples);
+    runSections (cascades[(size_t) cascadeIndex].sections.data(), count, samples, numSamples);
 }
 
 //==============================================================================

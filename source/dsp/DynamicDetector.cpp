@@ -1,6 +1,7 @@
 #include "dsp/DynamicDetector.h"
 
 #include "design/BandTypes.h"
+#include "dsp/CascadeRunner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,14 +41,6 @@ namespace
     /** Soft-knee width: quadratic in the range, 3.91 dB at a range of 0 (about 30.8 dB at 24). */
     constexpr float kneeCurvature = 0.04663f;
     constexpr float kneeBaseDb = 3.91f;
-
-    inline double tick (design::BiquadSection& s, double x) noexcept
-    {
-        const auto y = s.b0 * x + s.s1;
-        s.s1 = s.b1 * x - s.a1 * y + s.s2;
-        s.s2 = s.b2 * x - s.a2 * y;
-        return y;
-    }
 
     inline double finiteSample (float x) noexcept
     {
@@ -244,7 +237,8 @@ void DynamicDetector::run (const float* left, const float* right, bool stereo, i
     if (! stereo)
     {
         if (filtered)
-            follow (numSamples, attack, release, [&] (int k) { return std::abs (tick (f0, finiteSample (left[k]))); });
+            follow (numSamples, attack, release,
+                    [&] (int k) { return std::abs (processSample (f0, finiteSample (left[k]))); });
         else
             follow (numSamples, attack, release, [&] (int k) { return std::abs (finiteSample (left[k])); });
         return;
@@ -259,7 +253,7 @@ void DynamicDetector::run (const float* left, const float* right, bool stereo, i
             const double sign = settings.channelMode == 1 ? 1.0 : -1.0;
             auto mixed = [&] (int k) { return (finiteSample (left[k]) + sign * finiteSample (right[k])) * 0.5; };
             if (filtered)
-                follow (numSamples, attack, release, [&] (int k) { return std::abs (tick (f0, mixed (k))); });
+                follow (numSamples, attack, release, [&] (int k) { return std::abs (processSample (f0, mixed (k))); });
             else
                 follow (numSamples, attack, release, [&] (int k) { return std::abs (mixed (k)); });
             break;
@@ -268,9 +262,10 @@ void DynamicDetector::run (const float* left, const float* right, bool stereo, i
             // Stereo: each channel through its own filter, the louder one counts.
             if (filtered)
                 follow (numSamples, attack, release,
-                        [&] (int k) {
-                            return std::max (std::abs (tick (f0, finiteSample (left[k]))),
-                                             std::abs (tick (f1, finiteSample (right[k]))));
+                        [&] (int k)
+                        {
+                            return std::max (std::abs (processSample (f0, finiteSample (left[k]))),
+                                             std::abs (processSample (f1, finiteSample (right[k]))));
                         });
             else
                 follow (numSamples, attack, release,
