@@ -19,6 +19,7 @@ namespace
         saveState,
         responseCsv,
         responsePng,
+        spectrumPng,
         block,
         solo,
         compensateLatency,
@@ -47,6 +48,7 @@ namespace
         { "--save-state", Option::saveState, true },
         { "--response-csv", Option::responseCsv, true },
         { "--response-png", Option::responsePng, true },
+        { "--spectrum-png", Option::spectrumPng, true },
         { "--block", Option::block, true },
         { "--solo", Option::solo, true },
         { "--compensate-latency", Option::compensateLatency, false },
@@ -71,7 +73,7 @@ namespace
         static const std::set<Option> render {
             Option::set,      Option::state,       Option::saveState,   Option::block, Option::compensateLatency,
             Option::force,    Option::json,        Option::floatOutput, Option::rate,  Option::seconds,
-            Option::channels, Option::responseCsv, Option::responsePng, Option::solo
+            Option::channels, Option::responseCsv, Option::responsePng, Option::solo,  Option::spectrumPng
         };
         static const std::set<Option> responseOnly { Option::set,         Option::state,       Option::saveState,
                                                      Option::responseCsv, Option::responsePng, Option::block,
@@ -337,6 +339,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
             case Option::responsePng:
                 options.responsePngFile = value;
                 break;
+            case Option::spectrumPng:
+                options.spectrumPngFile = value;
+                break;
             case Option::compensateLatency:
                 options.compensateLatency = true;
                 break;
@@ -380,7 +385,8 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
         }
 
         if ((info->option == Option::state || info->option == Option::saveState ||
-             info->option == Option::responseCsv || info->option == Option::responsePng) &&
+             info->option == Option::responseCsv || info->option == Option::responsePng ||
+             info->option == Option::spectrumPng) &&
             value.isEmpty())
             usageError (name + " needs a file name");
     }
@@ -389,6 +395,11 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
     if (options.command == Command::help || options.command == Command::version)
         return options;
+
+    // Without INPUT and OUTPUT there is nothing to analyse; say so rather than "missing INPUT".
+    if (given.count (Option::spectrumPng) != 0 && positional.isEmpty() && options.command != Command::demo &&
+        options.command != Command::listParameters)
+        usageError ("--spectrum-png draws the spectra of a render; give INPUT and OUTPUT");
 
     const auto& allowed = allowedOptions (options.command);
 
@@ -410,6 +421,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
     if (options.responsePngFile.isNotEmpty() && ! options.responsePngFile.endsWithIgnoreCase (".png"))
         usageError ("--response-png writes a PNG image, so its file name must end in .png");
+
+    if (options.spectrumPngFile.isNotEmpty() && ! options.spectrumPngFile.endsWithIgnoreCase (".png"))
+        usageError ("--spectrum-png writes a PNG image, so its file name must end in .png");
 
     return options;
 }

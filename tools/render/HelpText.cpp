@@ -8,7 +8,7 @@ juce::String usageLine()
     return "usage: sorrel-render INPUT OUTPUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--block N] [--compensate-latency] [--force] [--json] [--float]\n"
            "                     [--rate HZ] [--seconds S] [--channels 1|2] [--solo BAND]\n"
-           "                     [--response-csv FILE] [--response-png FILE]\n"
+           "                     [--response-csv FILE] [--response-png FILE] [--spectrum-png FILE]\n"
            "       sorrel-render (--response-csv FILE | --response-png FILE)... [--state FILE] [--set ID=VALUE]...\n"
            "                     [--rate HZ] [--channels 1|2] [--save-state FILE] [--force] [--json]\n"
            "       sorrel-render --list-params [--json]\n"
@@ -63,6 +63,14 @@ OPTIONS
                        20 Hz to 20 kHz, dB grid, the Mid curve and, where it differs, the Side curve
                        dashed. Both response files follow the rules of OUTPUT: written whole or not
                        at all, never over an input, replacing a file only with --force.
+  --spectrum-png FILE  after a render, draw the averaged magnitude spectrum of the input and of the
+                       output as one PNG picture (FILE must end in .png): log frequency from 20 Hz
+                       to the Nyquist frequency, dBFS from 0 (higher when the output goes over) down
+                       to -140, so boosts, cuts, harmonics and aliasing show at a glance. Welch's
+                       method: Hann frames of 8192 points at 48 kHz (scaled with the rate, about
+                       5.9 Hz apart), 50 % overlap, power averaged over frames and channels; a
+                       full-scale sine reads 0 dBFS. With --compensate-latency the output is
+                       analysed as written. Needs INPUT and OUTPUT; follows the rules of OUTPUT.
   --block N            block size given to the processor, 1 to 65536 (default 512).
   --solo BAND          render what the editor's solo lets you hear for band BAND (1 to 24): only the
                        region the band acts on, through 24 dB/oct edges, faded in over 15 ms. The
@@ -99,8 +107,8 @@ EXIT CODES
        (the choices are listed) or switch word
   5    malformed --state file: not a settings block, not XML, or the root is not PARAMETERS
   6    INPUT or --state file missing or unreadable, or an unsupported audio format or channel count
-  7    OUTPUT, --save-state or a response file not writable, already there without --force, the same file as an
-       input, or an unsupported output extension
+  7    OUTPUT, --save-state, a response or spectrum file not writable, already there without
+       --force, the same file as an input, or an unsupported output extension
   130  interrupted (SIGINT or SIGTERM); temporary files are removed
 )";
 }

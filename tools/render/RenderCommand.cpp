@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "FftEngine.h"
 #include "FilePaths.h"
+#include "PlotStyle.h"
 #include "ProcessorSettings.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
@@ -10,8 +11,10 @@
 #include "ResponseOutputs.h"
 #include "SafeOutput.h"
 #include "SettingsFile.h"
+#include "SpectrumOutput.h"
 
 #include "dsp/BandSolo.h"
+#include "plugin/LatencyModel.h"
 #include "plugin/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
@@ -74,6 +77,15 @@ namespace
         return "band " + juce::String (band) + " soloed: " + choiceLists::bandType()[type] + " at " +
                hz (readValue (p.freq)) + ", heard " + heard;
     }
+
+    /** "Sorrel EQ spectra  -  gen:sine, 1000 Hz  -  48 kHz, Zero Latency, saturation quality Normal" */
+    juce::String spectrumTitle (CorvoEQAudioProcessor& processor, const SignalSource& source)
+    {
+        const auto quality = saturationQualityIndex (readValue (processor.getParameterPointers().satQuality));
+        return "Sorrel EQ spectra  -  " + source.getDescription() + "  -  " + plot::rateText (source.getSampleRate()) +
+               ", " + phaseModeName (currentPhaseMode (processor)) + ", saturation quality " +
+               choiceLists::saturationQuality()[quality];
+    }
 } // namespace
 
 void runRender (const RenderOptions& options, std::ostream& out, const std::atomic<bool>& cancel)
@@ -105,6 +117,14 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     const auto settingsOutput = prepareSettingsOutput (options, audioInputs, outputFile);
     ResponseOutputs responses (options.responseCsvFile, options.responsePngFile, options.force, allInputs,
                                { outputFile, optionalFile (options.saveStateFile) });
+    const auto spectra = options.spectrumPngFile.isEmpty()
+                             ? nullptr
+                             : std::make_unique<SpectrumOutput> (
+                                   options.spectrumPngFile, options.force, allInputs,
+                                   juce::Array<juce::File> { outputFile, optionalFile (options.saveStateFile),
+                                                             optionalFile (options.responseCsvFile),
+                                                             optionalFile (options.responsePngFile) },
+                                   source->getSampleRate(), source->getNumChannels());
 
     CorvoEQAudioProcessor processor;
     applySettings (processor, stateFile, assignments);
@@ -118,6 +138,12 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     ProgressBar progress (std::cerr, ProgressBar::isStderrTerminal());
 
     RenderSettings settings { options.blockSize, options.compensateLatency, {} };
+    if (spectra != nullptr)
+    {
+        settings.inputTap = &spectra->getInputAnalyser();
+        settings.outputTap = &spectra->getOutputAnalyser();
+    }
+
     if (options.soloBand > 0)
     {
         // Hold the solo the way the editor does while the user holds the band: name the band and
@@ -142,6 +168,12 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     if (responses.isWanted())
         summary.notes.addArray (describeResponseLimits (responses.write (processor), source->getNumChannels()));
 
+    if (spectra != nullptr)
+    {
+        spectra->write (spectrumTitle (processor, *source));
+        summary.notes.add (spectra->describeAnalysis());
+    }
+
     audioOutput.commit();
     summary.filesWritten.add (options.output);
 
@@ -152,6 +184,9 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     }
 
     responses.commit (summary.filesWritten);
+
+    if (spectra != nullptr)
+        spectra->commit (summary.filesWritten);
 
     summary.input = source->getDescription();
     summary.output = options.output;

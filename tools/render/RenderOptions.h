@@ -46,6 +46,7 @@ struct RenderOptions
     juce::String saveStateFile; ///< --save-state: settings written after the --set assignments
     juce::String responseCsvFile; ///< --response-csv: the response as numbers
     juce::String responsePngFile; ///< --response-png: the response as a picture
+    juce::String spectrumPngFile; ///< --spectrum-png: the spectra of input and output as a picture
 
     int blockSize = defaultBlockSize;
     int soloBand = 0; ///< --solo: the band (1 to 24) heard alone as the editor's solo plays it; 0 none

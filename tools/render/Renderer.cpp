@@ -72,6 +72,9 @@ RenderResult renderSignal (juce::AudioProcessor& processor, SignalSource& source
         inputLevel.add (frames, 0, fromInput);
         difference.addInput (frames, 0, fromInput);
 
+        if (settings.inputTap != nullptr)
+            settings.inputTap->write (frames, 0, fromInput);
+
         if (settings.beforeEachBlock)
             settings.beforeEachBlock();
 
@@ -91,6 +94,9 @@ RenderResult renderSignal (juce::AudioProcessor& processor, SignalSource& source
         sink.write (frames, discarded, kept);
         outputLevel.add (frames, discarded, kept);
         difference.addOutput (frames, discarded, kept);
+
+        if (settings.outputTap != nullptr)
+            settings.outputTap->write (frames, discarded, kept);
 
         result.outputFrames += kept;
         fed += numFrames;

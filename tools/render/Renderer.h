@@ -23,6 +23,12 @@ struct RenderSettings
     /** Called on the rendering thread right before each processBlock, outside the callback lock;
         for what a host or an editor keeps doing while audio plays. May be empty. */
     std::function<void()> beforeEachBlock;
+
+    /** Optional observers, such as spectrum analysers: `inputTap` sees every frame of the input as
+        the processor gets it (not the silence fed after it), `outputTap` every frame written to
+        the sink. Called on the rendering thread, outside the callback lock. */
+    AudioSink* inputTap = nullptr;
+    AudioSink* outputTap = nullptr;
 };
 
 /** What a render measured. Levels are linear; RenderSummary turns them into dBFS. */

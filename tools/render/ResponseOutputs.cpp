@@ -1,7 +1,5 @@
 #include "ResponseOutputs.h"
 
-#include "FilePaths.h"
-#include "RenderError.h"
 #include "Renderer.h"
 #include "ResponsePlot.h"
 
@@ -12,24 +10,6 @@ namespace
 {
     /** Longer than the slowest smoother (30 ms) many times over, at any block size the tool takes. */
     constexpr double settleSeconds = 0.25;
-
-    std::unique_ptr<SafeOutput> createOutput (const juce::String& path, const juce::String& role, bool overwrite,
-                                              const juce::Array<juce::File>& inputs,
-                                              const juce::Array<juce::File>& taken)
-    {
-        if (path.isEmpty())
-            return {};
-
-        const auto file = resolvePath (path);
-
-        for (const auto& other : taken)
-            if (other != juce::File() && (file == other || isSameFile (file, other)))
-                throw RenderError (ExitCode::outputError, ("cannot write " + role + " '" + file.getFullPathName() +
-                                                           "': another output of this run has that name too")
-                                                              .toStdString());
-
-        return std::make_unique<SafeOutput> (file, overwrite, inputs, role);
-    }
 
     /** Silence of any length, for running a processor without an input. */
     class SilentSource : public SignalSource
@@ -66,13 +46,13 @@ ResponseOutputs::ResponseOutputs (const juce::String& csvFile, const juce::Strin
                                   const juce::Array<juce::File>& inputs, const juce::Array<juce::File>& otherOutputs)
     : csvPath (csvFile), pngPath (pngFile)
 {
-    csv = createOutput (csvPath, "--response-csv file", overwrite, inputs, otherOutputs);
+    csv = createRunOutput (csvPath, "--response-csv file", overwrite, inputs, otherOutputs);
 
     auto taken = otherOutputs;
     if (csv != nullptr)
         taken.add (csv->getDestination());
 
-    png = createOutput (pngPath, "--response-png file", overwrite, inputs, taken);
+    png = createRunOutput (pngPath, "--response-png file", overwrite, inputs, taken);
 }
 
 ResponseCurve ResponseOutputs::write (const CorvoEQAudioProcessor& processor)
@@ -86,7 +66,7 @@ ResponseCurve ResponseOutputs::write (const CorvoEQAudioProcessor& processor)
     }
 
     if (png != nullptr)
-        png->writeContent (encodePng (drawResponsePlot (curve, responsePlotTitle)));
+        png->writeContent (plot::encodePng (drawResponsePlot (curve, responsePlotTitle)));
 
     return curve;
 }

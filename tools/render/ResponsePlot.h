@@ -1,15 +1,14 @@
 #pragma once
 
+#include "PlotStyle.h"
 #include "ResponseCurve.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 namespace corvo::render
 {
 
 /** Size of the response picture, in pixels. */
-constexpr int responsePlotWidth = 1200;
-constexpr int responsePlotHeight = 720;
+constexpr int responsePlotWidth = plot::width;
+constexpr int responsePlotHeight = plot::height;
 
 /** Where things go in the response picture: the plot area inside the margins, the log frequency
     axis from 20 Hz to 20 kHz across it and the symmetric dB axis down it. */
@@ -39,10 +38,6 @@ bool sideDiffersFromMid (const ResponseCurve& curve);
     with labelled 1-2-5 ticks, dB grid, the Mid curve and, when it differs, the Side curve dashed
     in another colour, and a legend. */
 juce::Image drawResponsePlot (const ResponseCurve& curve, const juce::String& title);
-
-/** The image as PNG file content. Throws RenderError with ExitCode::internalError when encoding
-    fails. */
-juce::MemoryBlock encodePng (const juce::Image& image);
 
 /** Colours of the two curves, so a reader of the picture (or a test) can tell them apart. */
 namespace responseColours

@@ -128,4 +128,22 @@ void SafeOutput::fail (const juce::String& problem) const
                        ("cannot write " + role + " '" + destination.getFullPathName() + "': " + problem).toStdString());
 }
 
+std::unique_ptr<SafeOutput> createRunOutput (const juce::String& path, const juce::String& role, bool overwrite,
+                                             const juce::Array<juce::File>& inputs,
+                                             const juce::Array<juce::File>& otherOutputs)
+{
+    if (path.isEmpty())
+        return {};
+
+    const auto file = resolvePath (path);
+
+    for (const auto& other : otherOutputs)
+        if (other != juce::File() && (file == other || isSameFile (file, other)))
+            throw RenderError (ExitCode::outputError, ("cannot write " + role + " '" + file.getFullPathName() +
+                                                       "': another output of this run has that name too")
+                                                          .toStdString());
+
+    return std::make_unique<SafeOutput> (file, overwrite, inputs, role);
+}
+
 } // namespace corvo::render

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace corvo::render
 {
 
@@ -53,5 +55,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SafeOutput)
 };
+
+/** A SafeOutput for an optional file of a run, such as a picture beside OUTPUT: none when `path`
+    is empty. Throws RenderError with ExitCode::outputError when the file is one of
+    `otherOutputs` (empty Files are skipped) or when SafeOutput refuses it. */
+std::unique_ptr<SafeOutput> createRunOutput (const juce::String& path, const juce::String& role, bool overwrite,
+                                             const juce::Array<juce::File>& inputs,
+                                             const juce::Array<juce::File>& otherOutputs);
 
 } // namespace corvo::render
