@@ -45,9 +45,11 @@ namespace
                   EXPECT_EQ (o.blockSize, 64);
                   EXPECT_TRUE (o.compensateLatency && o.force && o.json);
               } },
-            { "gen:sine:1000 out.WAV --rate 96000 --seconds 0.5 --channels 1 --float --block 1 --solo 24",
+            { "gen:sine:1000 out.WAV --rate 96000 --seconds 0.5 --channels 1 --float --block 1 --solo 24 "
+              "--spectrum-png s.PNG",
               [] (const RenderOptions& o)
               {
+                  EXPECT_EQ (o.spectrumPngFile, "s.PNG");
                   EXPECT_EQ (o.soloBand, 24);
                   EXPECT_EQ (o.sampleRate, 96000.0);
                   EXPECT_EQ (o.seconds, 0.5);
@@ -132,6 +134,10 @@ namespace
             { "--demo one two", "--demo takes at most one directory" },
             { "--demo --list-params", "cannot be combined" },
             { "--save-state s.xml --block 4", "--block cannot be used with --save-state without INPUT and OUTPUT" },
+            { "a.wav b.wav --spectrum-png s.jpg", "--spectrum-png writes a PNG image" },
+            { "--spectrum-png s.png", "--spectrum-png draws the spectra of a render; give INPUT and OUTPUT" },
+            { "--response-png r.png --spectrum-png s.png", "give INPUT and OUTPUT" },
+            { "--demo --spectrum-png s.png", "--spectrum-png cannot be used with --demo" },
         };
 
         for (const auto& c : cases)
@@ -157,7 +163,7 @@ namespace
 
         for (const auto* option : { "--set", "--state", "--save-state", "--block", "--compensate-latency", "--force",
                                     "--json", "--float", "--rate", "--seconds", "--channels", "--list-params", "--demo",
-                                    "gen:impulse", "gen:noise", "gen:sweep", "gen:sine" })
+                                    "--spectrum-png", "gen:impulse", "gen:noise", "gen:sweep", "gen:sine" })
             EXPECT_TRUE (help.contains (option)) << option;
 
         for (auto code :

@@ -66,9 +66,12 @@ namespace
             GeneratedSignal reference (settings, shape);
             GeneratedSignal source (settings, shape);
             test::DelayProcessor processor (c.latency);
-            MemorySink sink (c.channels);
+            MemorySink sink (c.channels), inputTap (c.channels), outputTap (c.channels);
+            RenderSettings render { c.blockSize, c.compensate };
+            render.inputTap = &inputTap;
+            render.outputTap = &outputTap;
 
-            const auto result = renderSignal (processor, source, sink, { c.blockSize, c.compensate });
+            const auto result = renderSignal (processor, source, sink, render);
             const auto n = reference.getLengthInSamples();
             const auto shift = c.compensate ? 0 : c.latency;
 
@@ -84,6 +87,11 @@ namespace
 
             for (int channel = 0; channel < c.channels; ++channel)
                 EXPECT_EQ (sink.channels[(size_t) channel], expectedChannel (reference, channel, shift, 1.0f));
+
+            // The taps see the input without the silence fed after it, and exactly what was written.
+            EXPECT_EQ (outputTap.channels, sink.channels);
+            for (int channel = 0; channel < c.channels; ++channel)
+                EXPECT_EQ (inputTap.channels[(size_t) channel], expectedChannel (reference, channel, 0, 1.0f));
         }
     }
 
