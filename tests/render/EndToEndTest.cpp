@@ -1,6 +1,7 @@
 // Runs the built sorrel-render executable as a user or script would, in a temporary directory.
 
 #include "GeneratedSignal.h"
+#include "Refusals.h"
 #include "TestFiles.h"
 #include "ToolProcess.h"
 
@@ -50,19 +51,10 @@ namespace
         juce::MemoryBlock inputBytes;
     };
 
-    struct FailureCase
-    {
-        const char* name;
-        std::function<void (const test::TempDirectory&)> setUp;
-        juce::StringArray arguments;
-        int exitCode;
-        const char* messagePart;
-    };
-
     TEST_F (EndToEnd, EachClassOfFailureHasItsExitCodeAMessageAndLeavesNothingBehind)
     {
         const auto none = [] (const test::TempDirectory&) {};
-        const FailureCase cases[] = {
+        const test::FailureCase cases[] = {
             { "usage", none, { "in.wav" }, 2, "missing OUTPUT" },
             { "unknown option", none, { "in.wav", "out.wav", "--blocks", "64" }, 2, "did you mean '--block'?" },
             { "malformed generator", none, { "gen:sine:99999", "out.wav" }, 2, "below Nyquist" },

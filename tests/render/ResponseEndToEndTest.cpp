@@ -1,6 +1,7 @@
 // --response-csv and --response-png run through the built executable: the files, the picture's
 // pixels, and the safe-output rules they share with OUTPUT.
 
+#include "Refusals.h"
 #include "ResponsePlot.h"
 #include "TestFiles.h"
 #include "ToolProcess.h"
@@ -117,15 +118,6 @@ namespace
         EXPECT_EQ (dir.listEntries(), juce::StringArray ({ "out.wav", "r.csv", "r.png" }));
     }
 
-    struct FailureCase
-    {
-        const char* name;
-        std::function<void (const test::TempDirectory&)> setUp;
-        juce::StringArray arguments;
-        int exitCode;
-        const char* messagePart;
-    };
-
     TEST_F (ResponseFiles, FailuresWriteNothingAndKeepExistingFiles)
     {
         const auto none = [] (const test::TempDirectory&) {};
@@ -141,7 +133,7 @@ namespace
             test::writeWavFile (d / "in.wav", silence, 48000.0, 24);
         };
 
-        const FailureCase cases[] = {
+        const std::vector<test::FailureCase> cases = {
             { "existing csv", existing, { "--response-csv", "r.csv" }, 7, "already exists; add --force" },
             { "existing png", existing, { "--response-png", "r.png" }, 7, "already exists; add --force" },
             { "existing csv after a render",
@@ -174,22 +166,7 @@ namespace
               "cannot be used with --response-csv or --response-png without INPUT and OUTPUT" },
         };
 
-        for (const auto& c : cases)
-        {
-            test::TempDirectory scratch;
-            c.setUp (scratch);
-            const auto before = scratch.listEntries();
-
-            const auto result = test::runTool (c.arguments, scratch.getFile());
-            EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.err;
-            EXPECT_TRUE (result.err.contains (c.messagePart)) << c.name << ": " << result.err;
-            EXPECT_EQ (scratch.listEntries(), before) << c.name;
-
-            if ((scratch / "r.csv").existsAsFile())
-            {
-                EXPECT_EQ ((scratch / "r.csv").loadFileAsString(), "keep me") << c.name;
-            }
-        }
+        test::expectRefusals (cases, { "r.csv", "r.png" });
     }
 
     TEST_F (ResponseFiles, ForceReplacesAnExistingResponse)

@@ -1,6 +1,7 @@
 // --spectrum-png through the built executable: the curves in the picture, and the refusals it
 // shares with the other outputs.
 
+#include "Refusals.h"
 #include "SpectrumPlot.h"
 #include "TestFiles.h"
 #include "ToolProcess.h"
@@ -98,15 +99,6 @@ namespace
         }
     }
 
-    struct FailureCase
-    {
-        const char* name;
-        std::function<void (const test::TempDirectory&)> setUp;
-        juce::StringArray arguments;
-        int exitCode;
-        const char* messagePart;
-    };
-
     TEST_F (SpectrumFile, RefusalsWriteNothingAndKeepExistingFiles)
     {
         const auto none = [] (const test::TempDirectory&) {};
@@ -125,7 +117,7 @@ namespace
             return arguments;
         };
 
-        const FailureCase cases[] = {
+        const std::vector<test::FailureCase> cases = {
             { "existing picture", existing, render ({ "--spectrum-png", "s.png" }), 7, "already exists; add --force" },
             { "not a png name", none, render ({ "--spectrum-png", "out.wav" }), 2, "must end in .png" },
             { "same as the response picture", none, render ({ "--response-png", "s.png", "--spectrum-png", "s.png" }),
@@ -142,22 +134,7 @@ namespace
             { "with --demo", none, { "--demo", "d", "--spectrum-png", "s.png" }, 2, "cannot be used with --demo" },
         };
 
-        for (const auto& c : cases)
-        {
-            test::TempDirectory scratch;
-            c.setUp (scratch);
-            const auto before = scratch.listEntries();
-
-            const auto result = test::runTool (c.arguments, scratch.getFile());
-            EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.err;
-            EXPECT_TRUE (result.err.contains (c.messagePart)) << c.name << ": " << result.err;
-            EXPECT_EQ (scratch.listEntries(), before) << c.name;
-
-            if ((scratch / "s.png").existsAsFile())
-            {
-                EXPECT_EQ ((scratch / "s.png").loadFileAsString(), "keep me") << c.name;
-            }
-        }
+        test::expectRefusals (cases, { "s.png" });
     }
 } // namespace
 } // namespace corvo::render
