@@ -36,12 +36,7 @@ namespace
 
         BiquadSection boost;
         designBiquad (BiquadType::peak, f, -g, bellQScale * cutQBoost * q, fs, boost);
-        section.b0 = 1.0 / boost.b0;
-        section.b1 = boost.a1 / boost.b0;
-        section.b2 = boost.a2 / boost.b0;
-        section.a1 = boost.b1 / boost.b0;
-        section.a2 = boost.b2 / boost.b0;
-        return section;
+        return inverseSection (boost);
     }
 
     /** Second-order allpass (Audio EQ Cookbook) at angle w. */

@@ -138,6 +138,17 @@ void designSectionAt (SectionCascade& cascade, int slot, int type, double freque
     copyCoefficients (designed, cascade.sections[(size_t) slot]);
 }
 
+BiquadSection inverseSection (const BiquadSection& s)
+{
+    BiquadSection inverse;
+    inverse.b0 = 1.0 / s.b0;
+    inverse.b1 = s.a1 / s.b0;
+    inverse.b2 = s.a2 / s.b0;
+    inverse.a1 = s.b1 / s.b0;
+    inverse.a2 = s.b2 / s.b0;
+    return inverse;
+}
+
 void copyCoefficients (const BiquadSection& source, BiquadSection& target)
 {
     target.b0 = source.b0;

@@ -86,6 +86,11 @@ double clampDesignFrequency (double frequency, double sampleRate);
 void designSectionAt (SectionCascade& cascade, int slot, int type, double frequency, double gainDb, double q,
                       double sampleRate);
 
+/** The inverse of a section, 1 / H(z): numerator and denominator swapped and renormalised so the
+    leading denominator coefficient is 1 (state values cleared). Only meaningful when b0 is not 0; it
+    is stable only when the section's zeros lie inside the unit circle. */
+BiquadSection inverseSection (const BiquadSection& section);
+
 /** Copies the five coefficients of `source` into `target`, keeping target's state values. */
 void copyCoefficients (const BiquadSection& source, BiquadSection& target);
 

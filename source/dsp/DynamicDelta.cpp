@@ -1,6 +1,7 @@
 #include "dsp/DynamicDelta.h"
 
 #include "design/BandDesign.h"
+#include "design/PhiForm.h"
 #include "dsp/BandFilter.h"
 #include "dsp/CascadeRunner.h"
 #include "dsp/DynamicBands.h"
@@ -29,24 +30,6 @@ namespace
     }
 } // namespace
 
-design::BiquadSection invertSection (const design::BiquadSection& s) noexcept
-{
-    design::BiquadSection inverse;
-    inverse.b0 = 1.0 / s.b0;
-    inverse.b1 = s.a1 / s.b0;
-    inverse.b2 = s.a2 / s.b0;
-    inverse.a1 = s.b1 / s.b0;
-    inverse.a2 = s.b2 / s.b0;
-    return inverse;
-}
-
-bool isStableSection (const design::BiquadSection& s) noexcept
-{
-    const bool finite = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.a1) &&
-                        std::isfinite (s.a2);
-    return finite && std::abs (s.a2) < 1.0 && std::abs (s.a1) < 1.0 + s.a2;
-}
-
 bool buildDeltaCascade (const design::SectionCascade& target, int targetCount, const design::SectionCascade& base,
                         int baseCount, design::SectionCascade& out) noexcept
 {
@@ -62,12 +45,12 @@ bool buildDeltaCascade (const design::SectionCascade& target, int targetCount, c
         const auto& s = base.sections[(size_t) (baseCount - 1 - i)];
         if (s.b0 == 0.0)
             return false;
-        design::copyCoefficients (invertSection (s), result.sections[(size_t) (targetCount + i)]);
+        design::copyCoefficients (design::inverseSection (s), result.sections[(size_t) (targetCount + i)]);
     }
 
     const auto total = targetCount + baseCount;
     for (int i = 0; i < total; ++i)
-        if (! isStableSection (result.sections[(size_t) i]))
+        if (! design::passesStabilityTest (result.sections[(size_t) i]))
             return false;
 
     for (int i = 0; i < total; ++i)

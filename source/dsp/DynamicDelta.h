@@ -11,14 +11,6 @@ namespace corvo
 
 class DynamicBands;
 
-/** The inverse of a section: its numerator and denominator swapped, renormalised so the leading
-    denominator coefficient is 1. Only meaningful when b0 is not 0. */
-design::BiquadSection invertSection (const design::BiquadSection& section) noexcept;
-
-/** True when a section's poles lie strictly inside the unit circle (the stability triangle of a
-    second-order denominator) and every coefficient is finite. */
-bool isStableSection (const design::BiquadSection& section) noexcept;
-
 /** Writes into `out` the sections of `target` (first `targetCount`) followed by the inverses of the
     sections of `base` (first `baseCount`) in reverse order, so the cascade's response is
     target / base. Returns false, leaving `out` untouched, when that would need more than 16 sections
