@@ -4,6 +4,7 @@
 #include "design/BandTypes.h"
 #include "dsp/BandGainTypes.h"
 #include "dsp/BandSectionRouting.h"
+#include "dsp/FiniteCheck.h"
 #include "plugin/LatencyModel.h"
 #include "plugin/PluginProcessor.h"
 
@@ -37,9 +38,10 @@ bool CorvoEQAudioProcessor::saturationWanted() const noexcept
         if (! corvo::readSwitch (kas.on))
             continue;
 
-        // The type as the raw value truncates, so a corrupt negative value still counts.
+        // The type as the raw value truncates, so a corrupt negative value still counts; held to a
+        // small range first so no corrupt value overflows the cast.
         const auto rawType = corvo::readValue (kas.type);
-        const auto type = std::isfinite (rawType) ? juce::jmin ((int) rawType, 20) : 0;
+        const auto type = std::isfinite (rawType) ? (int) juce::jlimit (-2.0f, 20.0f, rawType) : 0;
         if (corvo::readValue (kas.gain) > saturationGainThresholdDb && saturationTypeActs (type))
             return true;
 
@@ -209,10 +211,11 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     }
 
     // Whatever got through, nothing non-finite reaches the host: silence this sub-block and start
-    // the next one from clean filters.
+    // the next one from clean filters. Every sample is checked, not only the last: a finite input
+    // near the top of the float range can overflow in one sample and come back in the next.
     for (int c = 0; c < numChannels; ++c)
     {
-        if (! std::isfinite (hostChannels[c][numSamples - 1]))
+        if (! corvo::allFinite (hostChannels[c], numSamples))
         {
             reset();
             for (int ch = 0; ch < numChannels; ++ch)

@@ -207,6 +207,25 @@ INSTANTIATE_TEST_SUITE_P (InputFaults, PipelineNonFinite,
                                              NonFiniteCase { "NaNInNaturalPhase", nan, 1, false, 511 }),
                           [] (const auto& tp) { return std::string (tp.param.name); });
 
+TEST (PipelineOverflow, AnInputAtTheTopOfTheFloatRangeNeverComesOutInfinite)
+{
+    // One sample of -FLT_MAX into a +12 dB bell: the band's first samples of ringing overflow a float
+    // while the end of the block is finite again. That block comes out silent; every block is finite.
+    PipelineHost host (2);
+    host.setBand ({ 1, BandType::bell, 1000.0f, 12.0f, 0.7f, Routing::stereo });
+    host.prepare (48000.0, 512);
+    host.settle();
+
+    auto x = silence (2, 4 * 512);
+    x[0][600] = std::numeric_limits<float>::lowest();
+    const auto y = host.process (x, 512);
+
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t k = 0; k < y[c].size(); ++k)
+            ASSERT_TRUE (std::isfinite (y[c][k])) << "channel " << c << ", sample " << k;
+    EXPECT_EQ (y[0][600], 0.0f);
+}
+
 //==============================================================================
 struct BlockCase
 {
