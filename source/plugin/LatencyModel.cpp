@@ -18,7 +18,10 @@ namespace
     {
         if (! std::isfinite (rawValue) || rawValue <= 0.0f)
             return 0;
-        return std::min ((int) rawValue, count - 1);
+        // Compared before the cast: a corrupt value beyond int's range must not reach it.
+        if (rawValue >= (float) (count - 1))
+            return count - 1;
+        return (int) rawValue;
     }
 } // namespace
 

@@ -40,6 +40,7 @@ TEST (LatencyModel, ChoiceIndicesAreTruncatedAndClamped)
     EXPECT_EQ (phaseModeIndex (2.9f), 2);
     EXPECT_EQ (phaseModeIndex (-0.5f), 0);
     EXPECT_EQ (phaseModeIndex (7.0f), 3);
+    EXPECT_EQ (phaseModeIndex (std::numeric_limits<float>::max()), 3); // beyond int: no overflowing cast
     EXPECT_EQ (phaseModeIndex (std::numeric_limits<float>::quiet_NaN()), 0);
     EXPECT_EQ (saturationQualityIndex (1.99f), 1);
     EXPECT_EQ (saturationQualityIndex (5.0f), 2);
