@@ -1,0 +1,159 @@
+// Plays arbitrary settings and audio through processBlock: parameter values anywhere in their range,
+// at its ends, or corrupt (NaN, infinities, far outside the range, as a misbehaving host or a damaged
+// project can leave them), audio with NaN, infinities and huge values, blocks of any length. Whatever
+// comes in, nothing may crash and no sample that leaves processBlock may be NaN or infinite.
+// With SORREL_FUZZ_TRACE set, replaying an input prints its settings, its blocks and every sample the
+// processor changed.
+
+#include "plugin/ParameterCatalogue.h"
+#include "plugin/PluginProcessor.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int maximumBlockSize = 512;
+
+CorvoEQAudioProcessor* processor = nullptr;
+std::vector<float> defaults;
+bool trace = false;
+
+float valueFor (FuzzedDataProvider& data, const juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    switch (data.ConsumeIntegralInRange (0, 5))
+    {
+        case 0:
+            return range.start;
+        case 1:
+            return range.end;
+        case 2:
+            return std::numeric_limits<float>::quiet_NaN();
+        case 3:
+            return data.ConsumeBool() ? std::numeric_limits<float>::infinity()
+                                      : -std::numeric_limits<float>::infinity();
+        case 4:
+            return data.ConsumeFloatingPoint<float>();
+        default:
+            return range.convertFrom0to1 (data.ConsumeProbability<float>());
+    }
+}
+
+float sampleFor (FuzzedDataProvider& data, int kind, float amplitude, int k, int channel)
+{
+    switch (kind)
+    {
+        case 0:
+            return amplitude * std::sin (0.05f * (float) (k + 1) * (float) (channel + 1));
+        case 1:
+            return amplitude * (data.ConsumeProbability<float>() * 2.0f - 1.0f);
+        case 2:
+            return (k % 64) == 0 ? amplitude : 0.0f;
+        case 3:
+            return data.ConsumeFloatingPoint<float>();
+        default:
+            return amplitude;
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Deliberately never destroyed: libFuzzer leaves through exit(), and static destructors of the
+    // framework's shutdown list would run in the wrong order.
+    new juce::ScopedJuceInitialiser_GUI();
+    trace = std::getenv ("SORREL_FUZZ_TRACE") != nullptr;
+    processor = new CorvoEQAudioProcessor();
+    processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    processor->prepareToPlay (sampleRate, maximumBlockSize);
+
+    for (const auto* raw : processor->getParameterPointers().all)
+        defaults.push_back (raw->load());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t size)
+{
+    FuzzedDataProvider data (bytes, size);
+    auto& tree = processor->getParameterTree();
+    const auto& pointers = processor->getParameterPointers();
+    const auto& catalogue = corvo::parameterCatalogue();
+
+    // Every input starts from the defaults and a fresh prepare (smoothers, designs, delays), so a
+    // finding replays alone.
+    for (size_t i = 0; i < defaults.size(); ++i)
+        pointers.all[i]->store (defaults[i]);
+    processor->soloBandIndex.store (-1);
+
+    // A mono or a stereo layout, as a host would set it, with buffers to match.
+    const auto numChannels = data.ConsumeBool() ? 2 : 1;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor->setBusesLayout (layout))
+        std::abort();
+    processor->prepareToPlay (sampleRate, maximumBlockSize);
+
+    juce::AudioBuffer<float> buffer (numChannels, maximumBlockSize);
+    juce::MidiBuffer midi;
+
+    const auto numBlocks = data.ConsumeIntegralInRange (1, 12);
+    for (int block = 0; block < numBlocks && data.remaining_bytes() > 0; ++block)
+    {
+        // Settings between blocks, written to the raw values the audio thread reads.
+        const auto edits = data.ConsumeIntegralInRange (0, 12);
+        for (int e = 0; e < edits; ++e)
+        {
+            const auto index = data.ConsumeIntegralInRange<size_t> (0, catalogue.size() - 1);
+            auto* parameter = tree.getParameter (catalogue[index].id);
+            const auto value = valueFor (data, *parameter);
+            pointers.all[index]->store (value);
+            if (trace)
+                std::fprintf (stderr, "block %d: %s = %g\n", block, catalogue[index].id.toRawUTF8(), (double) value);
+        }
+
+        if (data.ConsumeBool())
+            processor->soloBandIndex.store (data.ConsumeIntegralInRange (-2, corvo::NB + 1));
+        processor->lastEditorPollMs.store (juce::Time::getMillisecondCounter());
+
+        const auto numSamples = data.ConsumeIntegralInRange (0, maximumBlockSize);
+        const auto kind = data.ConsumeIntegralInRange (0, 4);
+        const auto amplitude = data.ConsumeFloatingPointInRange (0.0f, 4.0f);
+        buffer.setSize (numChannels, numSamples, false, false, true);
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = 0; k < numSamples; ++k)
+                buffer.setSample (c, k, sampleFor (data, kind, amplitude, k, c));
+
+        if (trace)
+            std::fprintf (stderr, "block %d: %d channels x %d samples, kind %d, amplitude %g\n", block, numChannels,
+                          numSamples, kind, (double) amplitude);
+        juce::AudioBuffer<float> input;
+        input.makeCopyOf (buffer);
+        processor->processBlock (buffer, midi);
+        if (trace)
+            for (int k = 0; k < numSamples; ++k)
+                if (input.getSample (0, k) != buffer.getSample (0, k))
+                    std::fprintf (stderr, "  %d: %g -> %g\n", k, (double) input.getSample (0, k),
+                                  (double) buffer.getSample (0, k));
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = 0; k < numSamples; ++k)
+                if (! std::isfinite (buffer.getSample (c, k)))
+                {
+                    std::fprintf (stderr, "non-finite output: block %d, channel %d, sample %d (input %g)\n", block, c,
+                                  k, (double) input.getSample (c, k));
+                    std::abort();
+                }
+    }
+
+    return 0;
+}
