@@ -45,10 +45,10 @@ anchors themselves come out exactly as given.
   dB-bandwidth area; the centre factor falls by at most CENTRE_SHIFT_AT_BROADEST.
 """
 
-import argparse
 import math
-import os
 import sys
+
+from generated_files import literal, output_root, write
 
 # ------------------------------------------------------------------------------------------------
 # Shapes and anchors
@@ -455,12 +455,6 @@ SOURCE_PATH = "source/design/PassiveTables.cpp"
 SCRIPT_PATH = "web/src/passiveTables.js"
 
 
-def literal(value):
-    text = repr(float(value))
-    assert float(text) == value and "inf" not in text and "nan" not in text
-    return text
-
-
 def rows_of(name, values):
     """The table's values laid out one knob row (or one bandwidth row) per line."""
     width = GRID if name.startswith(("PL_IX_", "PL_HC_")) else len(values) // KNOB_ROWS
@@ -509,26 +503,16 @@ def js_module(tables):
     return "\n".join(lines)
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
-
-
 def main():
-    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--output-root", default=repo, help="directory the repository paths are written under")
-    args = parser.parse_args()
+    root = output_root(__doc__.split("\n")[0])
 
     tables = build_tables()
     dimensions = {name: value for name, value, _ in SIZES}
     for name, size, _, _ in TABLES:
         assert len(tables[name]) == math.prod(dimensions[d.strip()] for d in size.split("*")), name
-    write(args.output_root, HEADER_PATH, cpp_header())
-    write(args.output_root, SOURCE_PATH, cpp_source(tables))
-    write(args.output_root, SCRIPT_PATH, js_module(tables))
+    write(root, HEADER_PATH, cpp_header())
+    write(root, SOURCE_PATH, cpp_source(tables))
+    write(root, SCRIPT_PATH, js_module(tables))
     total = sum(len(v) for v in tables.values())
     print("passive tables: %d values in %d tables -> %s, %s, %s" % (total, len(TABLES), HEADER_PATH, SOURCE_PATH,
                                                                     SCRIPT_PATH))

@@ -52,10 +52,10 @@ Values are written rounded to 12 significant digits, which hides last-digit diff
 platforms' exp(); the telling entries come out exactly as given.
 """
 
-import argparse
 import math
-import os
 import sys
+
+from generated_files import literal, output_root, write
 
 # ------------------------------------------------------------------------------------------------
 # Grid and telling entries
@@ -296,12 +296,6 @@ def array_name(colour, kind):
     return "%s%sTables" % (colour.lower(), kind.capitalize())
 
 
-def literal(value):
-    text = repr(float(value))
-    assert float(text) == value and "inf" not in text and "nan" not in text
-    return text
-
-
 def cpp_header():
     lines = [
         "#pragma once", "", "// " + GENERATED_NOTE, "", "namespace corvo", "{", "",
@@ -346,22 +340,12 @@ def cpp_source(tables):
     return "\n".join(lines)
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
-
-
 def main():
-    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--output-root", default=repo, help="directory the repository paths are written under")
-    args = parser.parse_args()
+    root = output_root(__doc__.split("\n")[0])
 
     tables = build_tables()
-    write(args.output_root, HEADER_PATH, cpp_header())
-    write(args.output_root, SOURCE_PATH, cpp_source(tables))
+    write(root, HEADER_PATH, cpp_header())
+    write(root, SOURCE_PATH, cpp_source(tables))
     print("saturation tables: %d tables of %d values -> %s, %s" % (len(tables), TABLE_SIZE, HEADER_PATH,
                                                                     SOURCE_PATH))
 
