@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/BandFilter.h"
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 
 #include <array>
 #include <cstdint>

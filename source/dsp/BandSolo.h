@@ -1,7 +1,7 @@
 #pragma once
 
 #include "design/Biquad.h"
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "design/Biquad.h"
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 #include <array>
 

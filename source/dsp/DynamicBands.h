@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/DynamicDetector.h"
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 
 #include <array>
 #include <atomic>

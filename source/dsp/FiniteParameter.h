@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "design/Biquad.h"
 #include "dsp/SaturationOversampling.h"
 #include "dsp/SilkChain.h"
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -14,7 +14,7 @@
 #include "dsp/PassiveFilter.h"
 #include "dsp/SaturationStage.h"
 #include "dsp/TiltFilter.h"
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 #include "plugin/StateFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

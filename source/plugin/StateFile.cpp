@@ -1,6 +1,6 @@
 #include "plugin/StateFile.h"
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 #include <charconv>
 #include <cmath>

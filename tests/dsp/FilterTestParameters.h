@@ -4,8 +4,8 @@
 // same raw atomic values through the same pointers as in the plug-in, and a test sets a value the
 // way a host's automation lands, in the parameter's own units.
 
-#include "plugin/ParameterCatalogue.h"
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterCatalogue.h"
+#include "parameters/ParameterPointers.h"
 #include "support/MinimalProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

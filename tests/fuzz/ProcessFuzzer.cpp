@@ -5,7 +5,7 @@
 // With SORREL_FUZZ_TRACE set, replaying an input prints its settings, its blocks and every sample the
 // processor changed.
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

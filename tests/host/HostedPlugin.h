@@ -2,7 +2,7 @@
 
 #include "PluginFormats.h"
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

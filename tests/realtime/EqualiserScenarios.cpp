@@ -1,6 +1,6 @@
 #include "EqualiserScenarios.h"
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "EqualiserScenarios.h"
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "ToolProcess.h"
 
 #include "plugin/LatencyModel.h"
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/ParameterPointers.h"
+#include "parameters/ParameterPointers.h"
 
 namespace corvo
 {
