@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need. Idempotent: packages that
-# are already installed are skipped, and apt-get update runs at most once, only when something is
-# missing.
+# Installs every Debian package the build, the tests and the tools need, then the page's npm
+# packages. Idempotent: packages that are already installed are skipped, and apt-get update runs at
+# most once, only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -15,12 +15,19 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
     echo "setup: all ${#wanted[@]} packages present"
-    exit 0
+else
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+    echo "setup: installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
-echo "setup: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The page's npm packages, exactly as web/package-lock.json pins them. Reinstalled only when the lock
+# file is newer than what node_modules holds.
+web="$here/../web"
+if [ ! -f "$web/node_modules/.package-lock.json" ] || [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+    echo "setup: npm ci in web/"
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+fi

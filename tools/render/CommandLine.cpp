@@ -3,7 +3,7 @@
 #include "RenderError.h"
 #include "TextParsing.h"
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 #include <set>
 

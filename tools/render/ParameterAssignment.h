@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 namespace corvo::render
 {

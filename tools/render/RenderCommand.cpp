@@ -15,7 +15,7 @@
 
 #include "dsp/BandSolo.h"
 #include "plugin/LatencyModel.h"
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 #include "plugin/PluginProcessor.h"
 
 #include <iostream>

@@ -4,7 +4,7 @@
 #include "design/PassiveSection.h"
 #include "dsp/AirStage.h"
 #include "dsp/OutputGain.h"
-#include "plugin/ParameterCatalogue.h"
+#include "parameters/ParameterCatalogue.h"
 
 #include <cmath>
 #include <complex>
