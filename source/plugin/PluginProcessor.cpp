@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/LatencyModel.h"
+#include "plugin/StateFile.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ CorvoEQAudioProcessor::CorvoEQAudioProcessor()
 {
     params.bind (parameters);
     parameterDefaults = corvo::collectParameterDefaults (*this);
+    corvo::sortStateLikeParameters (parameters.state, parameterDefaults);
 
     startTimer (timerIntervalMs);
     startThread();

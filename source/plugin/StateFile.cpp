@@ -1,10 +1,13 @@
 #include "plugin/StateFile.h"
 
 #include "parameters/ParameterCatalogue.h"
+#include "plugin/StateXmlReader.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace corvo
 {
@@ -13,82 +16,6 @@ namespace
 {
     constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read little-endian
     constexpr int headerBytes = 8;
-
-    // A saved state nests two levels deep. XmlDocument parses recursively, so a crafted block of a
-    // few megabytes of nested tags would overflow a host thread's stack; anything deeper than this
-    // is not a state of ours.
-    constexpr int maximumNesting = 64;
-
-    bool nestsTooDeeply (const juce::String& text)
-    {
-        int depth = 0;
-        juce::juce_wchar previous = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            const auto next = *p;
-
-            if (c == '<' && next != '/' && next != '?' && next != '!')
-            {
-                if (++depth > maximumNesting)
-                    return true;
-            }
-            else if ((c == '<' && next == '/') || (c == '>' && previous == '/'))
-            {
-                depth = juce::jmax (0, depth - 1);
-            }
-
-            previous = c;
-        }
-
-        return false;
-    }
-
-    /** Length of the text up to its terminator, or -1 when it is not well-formed UTF-8 (every
-        multi-byte sequence complete, continuation bytes 10xxxxxx, code points up to U+10FFFF).
-        The framework's UTF-8 reader trusts its input and would step over the terminator of a
-        truncated sequence, so the text is checked before anything decodes it. */
-    int wellFormedUtf8Length (const unsigned char* text, int maximumBytes)
-    {
-        int i = 0;
-
-        while (i < maximumBytes && text[i] != 0)
-        {
-            const auto lead = text[i];
-            int extra = 0;
-            juce::uint32 codePoint = lead;
-
-            if (lead < 0x80)
-                extra = 0;
-            else if (lead >= 0xc2 && lead <= 0xdf)
-                extra = 1, codePoint = lead & 0x1fu;
-            else if (lead >= 0xe0 && lead <= 0xef)
-                extra = 2, codePoint = lead & 0x0fu;
-            else if (lead >= 0xf0 && lead <= 0xf4)
-                extra = 3, codePoint = lead & 0x07u;
-            else
-                return -1; // a stray continuation byte, an overlong lead or beyond U+10FFFF
-
-            if (i + extra >= maximumBytes)
-                return -1;
-
-            for (int k = 1; k <= extra; ++k)
-            {
-                const auto next = text[i + k];
-                if ((next & 0xc0u) != 0x80u)
-                    return -1;
-                codePoint = (codePoint << 6) | (next & 0x3fu);
-            }
-
-            if (codePoint > 0x10ffffu)
-                return -1;
-
-            i += extra + 1;
-        }
-
-        return i;
-    }
 
     /** The stored text as a number, or nothing when it is not one as a whole. */
     std::optional<double> parseNumber (const juce::String& text)
@@ -114,7 +41,7 @@ namespace
     class ParamIndex
     {
     public:
-        explicit ParamIndex (juce::XmlElement& root)
+        explicit ParamIndex (const juce::XmlElement& root)
         {
             for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
                 byId.emplace (child->getStringAttribute ("id"), child);
@@ -174,6 +101,31 @@ std::vector<ParameterDefault> collectParameterDefaults (const juce::AudioProcess
     return defaults;
 }
 
+void sortStateLikeParameters (juce::ValueTree& state, const std::vector<ParameterDefault>& defaults)
+{
+    struct ParameterOrder
+    {
+        std::unordered_map<juce::String, size_t> position;
+
+        size_t of (const juce::ValueTree& child) const
+        {
+            const auto it = position.find (child.getProperty ("id").toString());
+            return it == position.end() ? position.size() : it->second;
+        }
+
+        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+        {
+            const auto pa = of (a), pb = of (b);
+            return pa < pb ? -1 : (pa > pb ? 1 : 0);
+        }
+    } order;
+
+    for (size_t i = 0; i < defaults.size(); ++i)
+        order.position.emplace (defaults[i].id, i);
+
+    state.sort (order, nullptr, true);
+}
+
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= headerBytes)
@@ -187,18 +139,14 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (length <= 0)
         return {};
 
-    const auto* utf8 = static_cast<const unsigned char*> (data) + headerBytes;
-    const auto textBytes = wellFormedUtf8Length (utf8, juce::jmin (sizeInBytes - headerBytes, length));
+    // The text ends at the stated length, the end of the block or its zero terminator, whichever
+    // comes first.
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+    const auto available = (std::size_t) juce::jmin (sizeInBytes - headerBytes, length);
+    const auto* terminator = static_cast<const char*> (std::memchr (text, 0, available));
+    const auto textBytes = terminator != nullptr ? (std::size_t) (terminator - text) : available;
 
-    if (textBytes < 0)
-        return {};
-
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8), textBytes);
-
-    if (nestsTooDeeply (text))
-        return {};
-
-    return juce::parseXML (text);
+    return readStateXml (text, textBytes).element;
 }
 
 std::unique_ptr<juce::XmlElement> migrateStateElement (const juce::XmlElement& stored,
@@ -207,47 +155,47 @@ std::unique_ptr<juce::XmlElement> migrateStateElement (const juce::XmlElement& s
     if (! stored.hasTagName (stateRootTag))
         return {};
 
-    auto element = std::make_unique<juce::XmlElement> (stored);
+    // What the stored children say about the layout they were saved in. Any child counts, whatever
+    // its tag; where an id repeats, its first child decides, as for the values below.
+    bool hasKasBands = false, hasEngine = false, engineIsSaturation = false, hasPultecUnity = false, hasAnyId = false;
 
-    bool hasKasBands = false, engineIsSaturation = false, hasPultecUnity = false, hasAnyId = false;
-
-    for (auto* child : element->getChildIterator())
+    for (auto* child : stored.getChildIterator())
     {
         const auto id = child->getStringAttribute ("id");
         hasAnyId = hasAnyId || id.isNotEmpty();
         hasKasBands = hasKasBands || id.startsWith ("kb");
         hasPultecUnity = hasPultecUnity || id == "pultecUnity";
 
-        if (id == "engine")
+        if (id == "engine" && ! hasEngine)
+        {
+            hasEngine = true;
             engineIsSaturation = parseNumber (child->getStringAttribute ("value")).value_or (0.0) > 0.5;
+        }
     }
 
+    // The restored tree is built afresh: exactly one "PARAM" per parameter, in catalogue order,
+    // holding the first stored "PARAM" of its id, validated. Later children with the same id,
+    // children of other tags, "PARAM"s without an id and ids no parameter has are dropped: they
+    // would have no effect, but the framework's restore reads every child, so a repeated id could
+    // bring an unvalidated value in, and what is not dropped here is written into every later save.
+    const ParamIndex storedParams (stored);
+    auto element = std::make_unique<juce::XmlElement> (stateRootTag);
     ParamIndex index (*element);
 
     for (const auto& p : defaults)
     {
-        if (auto* param = index.find (p.id))
-        {
-            if (! param->hasAttribute ("value"))
-            {
-                setValue (*param, p.value);
-                continue;
-            }
+        auto* param = element->createNewChildElement ("PARAM");
+        param->setAttribute ("id", p.id);
+        index.add (param);
 
-            const auto number = parseNumber (param->getStringAttribute ("value"));
+        const auto* storedParam = storedParams.find (p.id);
+        const auto number =
+            storedParam != nullptr ? parseNumber (storedParam->getStringAttribute ("value")) : std::optional<double>();
 
-            if (! number.has_value() || ! std::isfinite (*number))
-                setValue (*param, p.value);
-            else if (p.isChoice)
-                setValue (*param, std::round (*number));
-        }
+        if (! number.has_value() || ! std::isfinite (*number))
+            setValue (*param, p.value); // missing, not a number or not finite: the default
         else
-        {
-            auto* added = element->createNewChildElement ("PARAM");
-            added->setAttribute ("id", p.id);
-            setValue (*added, p.value);
-            index.add (added);
-        }
+            setValue (*param, p.isChoice ? std::round (*number) : *number);
     }
 
     if (hasAnyId && ! hasPultecUnity)

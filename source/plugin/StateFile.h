@@ -23,16 +23,22 @@ struct ParameterDefault
 /** Defaults of every parameter of a processor, in its parameter order. */
 std::vector<ParameterDefault> collectParameterDefaults (const juce::AudioProcessor& processor);
 
+/** Puts the children of a fresh parameter tree into parameter order. The framework builds them
+    sorted by id; a restored tree is in parameter order, and a fresh instance must save the same
+    bytes as one that has loaded its own save. */
+void sortStateLikeParameters (juce::ValueTree& state, const std::vector<ParameterDefault>& defaults);
+
 /** Reads a settings block in the framework's binary XML layout: "VC2!", a 32-bit little-endian text
     length whose top bit is clear and which is not 0, then the UTF-8 text (the shorter of the stated
-    length and the bytes present). Returns nullptr for anything else, including text that is not
-    XML and text nested so deeply that parsing it could exhaust a host thread's stack. */
+    length and the bytes present, ending at a zero byte). The text is read by the strict reader of
+    StateXmlReader.h. Returns nullptr for anything else. */
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
 /** Validates and migrates a stored "PARAMETERS" element into a complete one, or returns nullptr
-    when the root is not "PARAMETERS". The result has one "PARAM" child for every parameter
-    (missing ones appended at their defaults), numbers that are not finite replaced by the default,
-    choices rounded to the nearest index, and the two migrations of older layouts applied:
+    when the root is not "PARAMETERS". The result is a new element with exactly one "PARAM" child
+    for every parameter, in parameter order: the first stored "PARAM" of its id (later ones, other
+    children and unknown ids are dropped), the default where none is stored or its value is not a
+    finite number, choices rounded to the nearest index. Then the two migrations of older layouts:
     - no "pultecUnity" in a state that has parameters: it predates the switch, so the switch is
       off and the amplifier's make-up gain stays as it sounded;
     - no saturation-band ("kb") parameters while "engine" is "Saturation": the EQ bands were the

@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to setStateInformation, as a host does with a stored project. Whatever
-// the bytes, the processor must not crash, and every parameter must stay inside its range.
+// the bytes, the processor must not crash or hang, every parameter must stay finite and inside its
+// range, and what it saves next must hold each parameter exactly once and load back to the same
+// bytes, so nothing a damaged block brings in survives into later saves.
 
 #include "plugin/PluginProcessor.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -30,6 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! (v >= 0.0f && v <= 1.0f))
             std::abort();
     }
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    // Our own save is trusted text, so the framework's reader may read it here.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    if (xml == nullptr || xml->getNumChildElements() != processor->getParameters().size())
+        std::abort();
+
+    std::set<juce::String> ids;
+    for (auto* child : xml->getChildIterator())
+        if (! ids.insert (child->getStringAttribute ("id")).second ||
+            ! std::isfinite (child->getDoubleAttribute ("value")))
+            std::abort();
+
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    processor->getStateInformation (again);
+    if (again != saved)
+        std::abort();
 
     return 0;
 }

@@ -152,12 +152,12 @@ TEST_F (StateFixture, StoredValuesAreValidatedOneByOne)
     expectDefaultsExcept (
         { { "b1_type", 3.0f }, { "b2_type", 2.0f }, { "b6_gain", 4.5f }, { "b7_gain", 18.0f }, { "b8_freq", 500.0f } });
 
-    // An unknown child travels with the tree and changes nothing.
+    // An unknown child changes nothing and is not carried into later saves.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_NE (xml->getChildByAttribute ("id", "mystery"), nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "mystery"), nullptr);
 }
 
 TEST_F (StateFixture, SaveLoadSaveIsByteIdentical)
