@@ -5,15 +5,19 @@
 #include "TestFiles.h"
 #include "ToolProcess.h"
 
-#include "plugin/LatencyModel.h"
 #include "parameters/ParameterCatalogue.h"
+#include "plugin/LatencyModel.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace corvo::render
 {
@@ -310,16 +314,138 @@ namespace
         EXPECT_EQ (run ({ "--demo", "demo", "--force" }).exitCode, 0);
     }
 
-    TEST_F (EndToEnd, InterruptionRemovesTheUnfinishedOutput)
+    /** Waits until `ready` holds, polling; false after ten seconds. */
+    bool waitUntil (const std::function<bool()>& ready)
     {
-        constexpr auto millisecondsBeforeInterrupt = 1500;
-        const auto process = test::startTool ({ "gen:sweep", "long.wav", "--seconds", "7200" }, dir.getFile());
-        juce::Thread::sleep (millisecondsBeforeInterrupt);
-        ::kill (process, SIGINT);
+        constexpr int pollMilliseconds = 5, limitMilliseconds = 10000;
 
-        EXPECT_EQ (test::waitForTool (process), 130);
-        EXPECT_FALSE ((dir / "long.wav").exists());
-        EXPECT_EQ (dir.listEntries(), juce::StringArray ({ "existing.wav", "in.wav" }));
+        for (int waited = 0; waited < limitMilliseconds; waited += pollMilliseconds)
+        {
+            if (ready())
+                return true;
+
+            juce::Thread::sleep (pollMilliseconds);
+        }
+
+        return false;
+    }
+
+    TEST_F (EndToEnd, InterruptsEndTheToolPromptlyWhateverItIsDoing)
+    {
+        // A render that would run for hours, and a settings "file" that never ends: a FIFO whose
+        // writer stays open, so reading it blocks outside the block loop.
+        const juce::StringArray render { "gen:sweep", "long.wav", "--seconds", "7200" };
+        const auto fifo = dir / "settings.fifo";
+        ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+        int fifoWriter = -1;
+        auto withState = render;
+        withState.addArray ({ "--state", "settings.fifo" });
+
+        struct Stage
+        {
+            const char* what;
+            juce::StringArray arguments;
+            std::function<bool()> reached;
+        };
+
+        const Stage stages[] = {
+            { "while rendering", render,
+              [&]
+              {
+                  const auto partial =
+                      dir.getFile().findChildFiles (juce::File::findFiles, false, ".long.wav.*.partial");
+                  return ! partial.isEmpty() && partial[0].getSize() > 0;
+              } },
+            { "while reading the settings", withState,
+              [&]
+              {
+                  // Opening for writing succeeds only once the tool has the FIFO open for reading.
+                  fifoWriter = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                  return fifoWriter >= 0;
+              } },
+        };
+
+        const auto errors = dir.getFile().getSiblingFile (dir.getFile().getFileName() + ".stderr");
+
+        for (const auto signal : { SIGINT, SIGTERM })
+        {
+            for (const auto& stage : stages)
+            {
+                const auto what = std::string (stage.what) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM");
+                const auto process = test::startTool (stage.arguments, dir.getFile(), errors);
+                ASSERT_TRUE (waitUntil (stage.reached)) << what;
+
+                ::kill (process, signal);
+                EXPECT_EQ (test::waitForTool (process, 5000), 130) << what;
+                EXPECT_TRUE (errors.loadFileAsString().contains ("interrupted; nothing was written")) << what;
+
+                if (fifoWriter >= 0)
+                    ::close (std::exchange (fifoWriter, -1));
+
+                EXPECT_EQ (dir.listEntries(), juce::StringArray ({ "existing.wav", "in.wav", "settings.fifo" }))
+                    << what;
+            }
+        }
+
+        errors.deleteFile();
+    }
+
+    TEST_F (EndToEnd, OutputsThatClipAreReportedWithAWayOut)
+    {
+        // The -6.02 dBFS test sine, 6 dB of bell and 3 dB of output gain: a peak of +2.98 dBFS.
+        const juce::StringArray boost { "gen:sine:1000", "--seconds", "0.25",      "--set", "b1_on=1",  "--set",
+                                        "b1_freq=1000",  "--set",     "b1_gain=6", "--set", "output=3", "--json" };
+        struct Case
+        {
+            const char* output;
+            bool asFloat;
+            bool clips;
+        };
+
+        const Case cases[] = {
+            { "clip.wav", false, true },  { "clip.aiff", false, true },   { "clip.flac", false, true },
+            { "float.wav", true, false }, { "vorbis.ogg", false, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            auto arguments = boost;
+            arguments.insert (1, c.output);
+            if (c.asFloat)
+                arguments.add ("--float");
+
+            const auto result = run (arguments);
+            ASSERT_EQ (result.exitCode, 0) << c.output << result.err;
+
+            const auto json = juce::JSON::parse (result.out);
+            const auto clipped = (juce::int64) json["clippedSamples"];
+            EXPECT_EQ (clipped > 0, c.clips) << c.output;
+            EXPECT_EQ (result.err.contains ("warning: OUTPUT clipped"), c.clips) << c.output << result.err;
+
+            // The peak before the cut is what the summary reports, either way.
+            EXPECT_NEAR ((double) json["outputPeakDbfs"], 2.98, 0.05) << c.output;
+
+            if (c.clips)
+            {
+                EXPECT_NEAR ((double) json["clippedPeakDbfs"], 2.98, 0.05) << c.output;
+                EXPECT_TRUE (result.err.contains (juce::String (clipped) + " sample(s) above full scale"))
+                    << result.err;
+                EXPECT_TRUE (result.err.contains ("--set output=0."))
+                    << result.err; // 3 dB - 2.98 dB, on the 0.1 dB grid
+                // The file indeed stops at full scale.
+                EXPECT_LE (test::readAudioFile (dir / c.output).samples.getMagnitude (0, 100), 1.0f);
+            }
+            else
+            {
+                EXPECT_TRUE (json["clippedPeakDbfs"].isVoid()) << c.output;
+            }
+        }
+
+        // The settings line shows what was set, not the stored float's last digits.
+        const auto text =
+            run ({ "gen:sine:1000", "line.wav", "--seconds", "0.1", "--set", "b1_freq=1000", "--set", "b1_q=0.707" });
+        EXPECT_TRUE (text.out.contains ("b1_freq=1000 Hz")) << text.out;
+        EXPECT_TRUE (text.out.contains ("b1_q=0.707")) << text.out;
     }
 } // namespace
 } // namespace corvo::render

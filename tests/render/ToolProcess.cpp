@@ -1,6 +1,7 @@
 #include "ToolProcess.h"
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -56,10 +57,33 @@ namespace
     }
 } // namespace
 
-pid_t startTool (const juce::StringArray& arguments, const juce::File& workingDirectory)
+pid_t startTool (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& errorFile)
 {
     const auto devNull = juce::File ("/dev/null");
-    return spawn (arguments, workingDirectory, &devNull, &devNull);
+    return spawn (arguments, workingDirectory, &devNull, errorFile == juce::File() ? &devNull : &errorFile);
+}
+
+int waitForTool (pid_t process, int timeoutMilliseconds)
+{
+    constexpr int pollMilliseconds = 5;
+
+    for (int waited = 0; waited < timeoutMilliseconds; waited += pollMilliseconds)
+    {
+        int status = 0;
+        const auto done = waitpid (process, &status, WNOHANG);
+
+        if (done == process)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+        if (done < 0)
+            return -1;
+
+        juce::Thread::sleep (pollMilliseconds);
+    }
+
+    kill (process, SIGKILL);
+    waitForTool (process);
+    return stillRunning;
 }
 
 int waitForTool (pid_t process)

@@ -20,10 +20,19 @@ struct ToolResult
     tool leaves nothing behind there. */
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
-/** Starts sorrel-render without waiting; finish with waitForTool. */
-pid_t startTool (const juce::StringArray& arguments, const juce::File& workingDirectory);
+/** Starts sorrel-render without waiting; finish with waitForTool. Its stderr goes to `errorFile`
+    when one is given. */
+pid_t startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
+                 const juce::File& errorFile = {});
 
 /** Waits for a process from startTool and returns its exit status (128 + signal when killed). */
 int waitForTool (pid_t process);
+
+/** What waitForTool (process, timeout) returns for a process that had to be killed. */
+constexpr int stillRunning = -2;
+
+/** Waits at most `timeoutMilliseconds` for a process from startTool and returns its exit status;
+    a process still running then is killed and stillRunning returned. */
+int waitForTool (pid_t process, int timeoutMilliseconds);
 
 } // namespace corvo::render::test

@@ -84,6 +84,8 @@ AudioFileSink::AudioFileSink (const juce::File& fileToWrite, const juce::File& f
               juce::String (sampleRate) + " Hz");
 
     stream = output.release();
+    clips =
+        encoding == SampleEncoding::integer24 && dynamic_cast<juce::OggVorbisAudioFormat*> (format.get()) == nullptr;
 }
 
 AudioFileSink::~AudioFileSink() = default;
@@ -92,6 +94,25 @@ void AudioFileSink::write (const juce::AudioBuffer<float>& block, int startSampl
 {
     if (numSamples <= 0)
         return;
+
+    if (clips)
+    {
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            const auto* samples = block.getReadPointer (channel, startSample);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto magnitude = std::abs (samples[i]);
+
+                if (magnitude > 1.0f)
+                {
+                    ++clippedSamples;
+                    clippedPeak = juce::jmax (clippedPeak, magnitude);
+                }
+            }
+        }
+    }
 
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (block, startSample, numSamples) ||
         stream->getStatus().failed())

@@ -52,12 +52,25 @@ public:
     /** Completes the file (headers, codec flush) and closes it. Throws on a write failure. */
     void finish();
 
+    /** True when the file cannot hold samples beyond full scale, so the writer cuts them there:
+        the integer encodings. Float WAV keeps them, and so does Ogg Vorbis, whose codec works in
+        floating point (a player may still clip them when it decodes to integers). */
+    bool clipsBeyondFullScale() const noexcept { return clips; }
+
+    /** Samples written so far whose magnitude was above full scale while the file clips them, and
+        the largest of those magnitudes (0 when there was none). */
+    juce::int64 getClippedSamples() const noexcept { return clippedSamples; }
+    float getClippedPeak() const noexcept { return clippedPeak; }
+
 private:
     [[noreturn]] void fail (const juce::String& problem) const;
 
     juce::File file;
     juce::FileOutputStream* stream = nullptr; ///< owned by the writer
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool clips = false;
+    juce::int64 clippedSamples = 0;
+    float clippedPeak = 0.0f;
 };
 
 } // namespace corvo::render

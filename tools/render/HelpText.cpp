@@ -95,6 +95,11 @@ SUMMARY
   After a render, stdout shows the input, output, sample rate, channels, length, latency (samples
   and ms), peak and RMS levels in and out (dBFS; RMS of a full-scale sine reads -3.01), the peak
   difference between output and input, wall time, real-time factor and the FFT engine in use.
+  Settings are shown at their parameter's precision. When a 24-bit WAV, AIFF or FLAC output had
+  samples above full scale, the format cut them there: a "clipped" line, a warning on stderr naming
+  how many and the peak, and the JSON fields clippedSamples and clippedPeakDbfs say so; --float keeps
+  them, or the warning names the output gain that avoids them. Ogg Vorbis keeps them in its floating
+  point data (players may still clip them).
   A progress bar appears on stderr when stderr is a terminal; otherwise progress lines appear only
   once a render has run for more than 2 seconds. stdout carries nothing but the summary.
 
@@ -109,7 +114,9 @@ EXIT CODES
   6    INPUT or --state file missing or unreadable, or an unsupported audio format or channel count
   7    OUTPUT, --save-state, a response or spectrum file not writable, already there without
        --force, the same file as an input, or an unsupported output extension
-  130  interrupted (SIGINT or SIGTERM); temporary files are removed
+  130  interrupted (SIGINT or SIGTERM); temporary files are removed. During a render the first
+       interrupt stops at the next block; a second one, or one at any other moment (reading a
+       settings file, writing), ends the tool at once.
 )";
 }
 

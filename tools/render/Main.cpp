@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "DemoCommand.h"
+#include "Interrupts.h"
 #include "ParameterListing.h"
 #include "RenderCommand.h"
 #include "RenderError.h"
@@ -10,33 +11,11 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 
 namespace
 {
 using namespace corvo::render;
-
-std::atomic<bool> interruptRequested { false };
-
-extern "C" void requestInterrupt (int)
-{
-    interruptRequested.store (true);
-}
-
-/** SIGINT and SIGTERM stop the render between blocks, so the temporary files are removed by their
-    owners instead of being left behind by a killed process. */
-void installInterruptHandlers()
-{
-    struct sigaction action
-    {
-    };
-    action.sa_handler = requestInterrupt;
-    sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
-}
 
 void runCommand (const RenderOptions& options)
 {
@@ -55,7 +34,7 @@ void runCommand (const RenderOptions& options)
             break;
 
         case Command::demo:
-            runDemo (options, std::cout, interruptRequested);
+            runDemo (options, std::cout, interruptRequested());
             break;
 
         case Command::saveStateOnly:
@@ -67,7 +46,7 @@ void runCommand (const RenderOptions& options)
             break;
 
         case Command::render:
-            runRender (options, std::cout, interruptRequested);
+            runRender (options, std::cout, interruptRequested());
             break;
     }
 }
@@ -75,10 +54,12 @@ void runCommand (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // First, before any thread exists: every thread started later inherits the blocked signals.
+    startInterruptWatcher();
+
     // The processor owns a timer and a thread, which need a message manager to exist. Nothing
     // here waits for the timer: the renderer prepares the processor as a host does.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    installInterruptHandlers();
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)

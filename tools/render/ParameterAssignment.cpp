@@ -112,6 +112,31 @@ juce::String describeAcceptedValues (const ParameterSpec& entry)
     return range;
 }
 
+double roundToParameterPrecision (const ParameterSpec& entry, double value)
+{
+    if (entry.kind != ParameterKind::floating || ! std::isfinite (value))
+        return value;
+
+    if (entry.step > 0.0f)
+    {
+        // As many decimals as the step has: 0.1 -> 1, 0.01 -> 2, 1 -> 0.
+        constexpr double stepSlack = 1.0e-6;
+        const auto decimals = juce::jmax (0, (int) std::ceil (-std::log10 ((double) entry.step) - stepSlack));
+        const auto scale = std::pow (10.0, decimals);
+        return std::round (value * scale) / scale;
+    }
+
+    if (value == 0.0)
+        return value;
+
+    // A continuous value comes back from its normalised form with an error in the seventh
+    // significant digit of a 32-bit float (1000 Hz reads 999.9997); six digits are what was set.
+    constexpr int significantDigits = 6;
+    const auto magnitude = (int) std::floor (std::log10 (std::abs (value)));
+    const auto scale = std::pow (10.0, significantDigits - 1 - magnitude);
+    return std::round (value * scale) / scale;
+}
+
 juce::String formatParameterValue (const ParameterSpec& entry, float value)
 {
     switch (entry.kind)
@@ -124,7 +149,7 @@ juce::String formatParameterValue (const ParameterSpec& entry, float value)
             break;
     }
 
-    auto text = formatNumber (value);
+    auto text = formatNumber (roundToParameterPrecision (entry, value));
     if (entry.unit.isNotEmpty())
         text << " " << entry.unit;
 

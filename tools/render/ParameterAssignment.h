@@ -39,7 +39,12 @@ juce::RangedAudioParameter* findProcessorParameter (juce::AudioProcessor& proces
 /** The current value of a parameter in its own units. */
 float currentValue (const juce::RangedAudioParameter& parameter);
 
-/** A value as a person reads it: "2500 Hz", "-4.5 dB", "on", "Linear Phase". */
+/** A continuous value at its parameter's precision: the decimals of its step, or six significant
+    digits where it has none. Other kinds come back unchanged. */
+double roundToParameterPrecision (const ParameterSpec& entry, double value);
+
+/** A value as a person reads it, at its parameter's precision: "2500 Hz", "-4.5 dB", "on",
+    "Linear Phase". */
 juce::String formatParameterValue (const ParameterSpec& entry, float value);
 
 /** What a parameter accepts: "-18 to 18 dB", "on/off", or the numbered choice list. */

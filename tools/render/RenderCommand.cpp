@@ -14,8 +14,8 @@
 #include "SpectrumOutput.h"
 
 #include "dsp/BandSolo.h"
-#include "plugin/LatencyModel.h"
 #include "parameters/ParameterCatalogue.h"
+#include "plugin/LatencyModel.h"
 #include "plugin/PluginProcessor.h"
 
 #include <iostream>
@@ -160,6 +160,8 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
         processor, *source, sink, settings, [&progress] (double fraction) { progress.update (fraction); }, &cancel);
     progress.finish();
     sink.finish();
+    summary.clippedSamples = sink.getClippedSamples();
+    summary.clippedPeak = sink.getClippedPeak();
 
     if (options.soloBand > 0)
         summary.notes.add (describeSolo (processor, options.soloBand));
@@ -195,6 +197,10 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     summary.latencyCompensated = options.compensateLatency;
     summary.fftEngine = activeFftEngineName (currentPhaseMode (processor));
     summary.settings = collectChangedSettings (processor);
+
+    const auto clipping = describeClipping (summary, outputFile, readValue (processor.getParameterPointers().output));
+    if (clipping.isNotEmpty())
+        std::cerr << "sorrel-render: warning: " << clipping << std::endl;
 
     out << (options.json ? formatSummaryJson (summary) + "\n" : formatSummaryText (summary)) << std::flush;
 }

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "DifferenceMeter.h"
+#include "Interrupts.h"
 #include "LevelMeter.h"
 #include "RenderError.h"
 
@@ -51,13 +52,21 @@ RenderResult renderSignal (juce::AudioProcessor& processor, SignalSource& source
     LevelMeter inputLevel, outputLevel;
     DifferenceMeter difference (numChannels, (int) latency + blockSize);
 
-    for (juce::int64 fed = 0; fed < framesToFeed;)
+    const auto stopIfCancelled = [&]
     {
         if (cancel != nullptr && cancel->load())
         {
             processor.releaseResources();
             throw RenderError (ExitCode::interrupted, "interrupted; nothing was written");
         }
+    };
+
+    // Inside the loop a first interrupt is a request, honoured at the next block boundary.
+    const CooperativeInterrupts cooperating;
+
+    for (juce::int64 fed = 0; fed < framesToFeed;)
+    {
+        stopIfCancelled();
 
         const auto numFrames = (int) juce::jmin ((juce::int64) blockSize, framesToFeed - fed);
         const auto fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, result.inputFrames - fed);
@@ -105,6 +114,7 @@ RenderResult renderSignal (juce::AudioProcessor& processor, SignalSource& source
             progress ((double) fed / (double) framesToFeed);
     }
 
+    stopIfCancelled(); // a request that came with the last block
     processor.releaseResources();
 
     result.inputPeak = inputLevel.getPeak();

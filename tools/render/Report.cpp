@@ -62,6 +62,30 @@ juce::String formatDecibels (double linear)
     return (std::isfinite (decibels) ? juce::String (decibels, 2) : juce::String ("-inf")) + " dBFS";
 }
 
+juce::String describeClipping (const RenderSummary& summary, const juce::File& output, float outputGainDb)
+{
+    if (summary.clippedSamples <= 0)
+        return {};
+
+    const auto peakDb = toDecibels (summary.clippedPeak);
+    const auto isWav = output.hasFileExtension (".wav");
+
+    // The output gain that brings the peak to at most full scale, on the parameter's 0.1 dB grid.
+    constexpr double gainStepsPerDb = 10.0;
+    constexpr double lowestOutputGainDb = -24.0;
+    const auto safeGain = std::floor ((outputGainDb - peakDb) * gainStepsPerDb) / gainStepsPerDb;
+
+    juce::String text;
+    text << "OUTPUT clipped: " << juce::String (summary.clippedSamples) << " sample(s) above full scale (peak +"
+         << juce::String (peakDb, 2) << " dBFS) were cut to full scale by the " << summary.outputFormat
+         << " format. Keep them with --float" << (isWav ? "" : " and a .wav OUTPUT") << " (32-bit float)";
+
+    if (safeGain >= lowestOutputGainDb)
+        text << ", or lower the level with --set output=" << formatNumber (safeGain);
+
+    return text << ".";
+}
+
 std::vector<ChangedSetting> collectChangedSettings (juce::AudioProcessor& processor)
 {
     std::vector<ChangedSetting> changed;
@@ -75,7 +99,8 @@ std::vector<ChangedSetting> collectChangedSettings (juce::AudioProcessor& proces
             continue;
 
         const auto value = currentValue (*parameter);
-        changed.push_back ({ entry.id, value, formatParameterValue (entry, value) });
+        changed.push_back (
+            { entry.id, (float) roundToParameterPrecision (entry, value), formatParameterValue (entry, value) });
     }
 
     return changed;
@@ -97,6 +122,9 @@ juce::String formatSummaryText (const RenderSummary& summary)
                                  (summary.latencyCompensated ? "compensated" : "not compensated"));
     text << line ("level in", "peak " + formatDecibels (r.inputPeak) + ", RMS " + formatDecibels (r.inputRms));
     text << line ("level out", "peak " + formatDecibels (r.outputPeak) + ", RMS " + formatDecibels (r.outputRms));
+    if (summary.clippedSamples > 0)
+        text << line ("clipped", juce::String (summary.clippedSamples) + " samples, peak " +
+                                     formatDecibels (summary.clippedPeak) + " before the cut");
     text << line ("difference", r.peakDifference == 0.0f ? juce::String ("none, output identical to input")
                                                          : "peak " + formatDecibels (r.peakDifference));
 
@@ -138,6 +166,9 @@ juce::String formatSummaryJson (const RenderSummary& summary)
     object->setProperty ("inputRmsDbfs", decibelsOrNull (r.inputRms));
     object->setProperty ("outputPeakDbfs", decibelsOrNull (r.outputPeak));
     object->setProperty ("outputRmsDbfs", decibelsOrNull (r.outputRms));
+    object->setProperty ("clippedSamples", summary.clippedSamples);
+    object->setProperty ("clippedPeakDbfs",
+                         summary.clippedSamples > 0 ? decibelsOrNull (summary.clippedPeak) : juce::var());
     object->setProperty ("peakDifferenceDbfs", decibelsOrNull (r.peakDifference));
     object->setProperty ("identicalToInput", r.peakDifference == 0.0f);
     object->setProperty ("wallSeconds", r.wallSeconds);

@@ -22,6 +22,8 @@ struct RenderSummary
     juce::String output; ///< the file path as given
     juce::String outputFormat; ///< "WAV, 24-bit"
     RenderResult result;
+    juce::int64 clippedSamples = 0; ///< samples the output format cut at full scale
+    float clippedPeak = 0.0f; ///< the largest of them before the cut (linear)
     int blockSize = 0;
     bool latencyCompensated = false;
     juce::String fftEngine;
@@ -42,5 +44,10 @@ juce::String formatSummaryJson (const RenderSummary& summary);
 
 /** A level in dBFS for people: "-6.02 dBFS", or "-inf dBFS" for silence. */
 juce::String formatDecibels (double linear);
+
+/** The warning for an output that the file format clipped, naming the count, the peak and the two
+    ways out: float output, or an output gain that brings the peak under full scale. Empty when
+    nothing was clipped. `outputGainDb` is the current "output" parameter. */
+juce::String describeClipping (const RenderSummary& summary, const juce::File& output, float outputGainDb);
 
 } // namespace corvo::render

@@ -1,6 +1,7 @@
 #include "SafeOutput.h"
 
 #include "FilePaths.h"
+#include "Interrupts.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -62,8 +63,14 @@ SafeOutput::SafeOutput (const juce::File& destinationFile, bool overwriteExistin
         const auto candidate = directory.getChildFile ("." + destination.getFileName() + "." +
                                                        juce::String::toHexString (random.nextInt()) + ".partial");
 
+        // Created and registered as one step: an interrupt that ends the process removes it.
+        const auto registry = temporaryFiles::lock();
+
         if (createExclusively (candidate))
+        {
             temporary = candidate;
+            temporaryFiles::add (temporary);
+        }
         else if (errno != EEXIST)
             fail ("cannot create a file in '" + directory.getFullPathName() + "': " + describeErrno());
     }
@@ -75,7 +82,11 @@ SafeOutput::SafeOutput (const juce::File& destinationFile, bool overwriteExistin
 SafeOutput::~SafeOutput()
 {
     if (! committed && temporary != juce::File())
+    {
+        const auto registry = temporaryFiles::lock();
         temporary.deleteFile();
+        temporaryFiles::remove (temporary);
+    }
 }
 
 void SafeOutput::writeContent (const juce::MemoryBlock& content)
@@ -99,12 +110,17 @@ void SafeOutput::commit()
     const auto* from = fromPath.toRawUTF8();
     const auto* to = toPath.toRawUTF8();
 
+    // Renamed and forgotten as one step, so an interrupt never removes the finished file's old name
+    // after it became the destination, nor leaves the temporary behind.
+    const auto registry = temporaryFiles::lock();
+
     if (! overwrite)
     {
         // Refuses atomically when the destination was created while we were rendering.
         if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         {
             committed = true;
+            temporaryFiles::remove (temporary);
             return;
         }
 
@@ -120,6 +136,7 @@ void SafeOutput::commit()
         fail ("renaming the finished file into place failed: " + describeErrno());
 
     committed = true;
+    temporaryFiles::remove (temporary);
 }
 
 void SafeOutput::fail (const juce::String& problem) const

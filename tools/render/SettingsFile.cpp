@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "RenderError.h"
+#include "plugin/StateXmlReader.h"
 
 #include <cstring>
 
@@ -39,12 +40,12 @@ namespace
             return xml;
         }
 
-        auto xml = juce::parseXML (data.toString());
+        auto read = readStateXml (static_cast<const char*> (data.getData()), data.getSize());
 
-        if (xml == nullptr)
-            malformed (file, "is neither a settings block (\"VC2!\") nor XML");
+        if (read.element == nullptr)
+            malformed (file, "is neither a settings block (\"VC2!\") nor readable XML: it " + read.problem);
 
-        return xml;
+        return std::move (read.element);
     }
 } // namespace
 
