@@ -1,35 +1,78 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in their
-# own tree and runs each for a bounded time. Usage: scripts/fuzz.sh [seconds per target] (default 60)
+# own tree and runs them.
+#
+#   scripts/fuzz.sh              the CI run: every committed seed replayed, then a fixed number of
+#                                mutations from a fixed random seed, starting from the committed
+#                                seeds only. The same clone always gives the same verdict.
+#   scripts/fuzz.sh --long [S [N]]  the open-ended search for developers: S seconds per target
+#                                (default 900), or N executions if that comes first, with a corpus
+#                                kept in build-fuzz/corpus/ between runs. Every
+#                                input that crashes, hangs or leaks is written straight into
+#                                tests/fuzz/seeds/<target>/, so once fixed it is a regression case
+#                                that every CI run replays: commit it with the fix.
+#
+# SORREL_FUZZ_STATE_RUNS and SORREL_FUZZ_PROCESS_RUNS set the CI run's mutation counts.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
-seconds="${1:-60}"
 build="$root/build-fuzz"
+
+mode=ci
+seconds=900
+long_runs=-1
+if [ "${1:-}" = "--long" ]; then
+    mode=long
+    seconds="${2:-$seconds}"
+    long_runs="${3:-$long_runs}"
+elif [ $# -gt 0 ]; then
+    echo "usage: scripts/fuzz.sh [--long [seconds per target [executions per target]]]" >&2
+    exit 2
+fi
 
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_FUZZ=ON
 fi
 ninja -C "$build" -j "$SORREL_JOBS" sorrel_state_fuzzer sorrel_process_fuzzer
 
-corpus="$build/corpus/state"
-mkdir -p "$corpus"
-cd "$build" # libFuzzer writes crash reproducers into the working directory
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# A single input that runs this long is a hang: the run fails on it.
+per_input_timeout=10
 
-echo "fuzz: setStateInformation for ${seconds} s"
-"$build/sorrel_state_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-    -dict="$root/tests/fuzz/state.dict" -print_final_stats=1 "$corpus" "$root/tests/fuzz/seeds" \
-    2> "$build/state-fuzz.log" || { tail -n 60 "$build/state-fuzz.log"; echo "fuzz: FAILED"; exit 1; }
-grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$build/state-fuzz.log" || true
-echo "fuzz: setStateInformation survived ${seconds} s"
+# run_target NAME TITLE CI_RUNS EXTRA_FLAGS...
+run_target() {
+    local name="$1" title="$2" runs="$3"
+    shift 3
+    local seeds="$root/tests/fuzz/seeds/$name"
+    local log="$build/$name-fuzz.log"
+    mkdir -p "$seeds"
 
-corpus="$build/corpus/process"
-mkdir -p "$corpus"
-echo "fuzz: processBlock with arbitrary settings and audio for ${seconds} s"
-"$build/sorrel_process_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$corpus" \
-    2> "$build/process-fuzz.log" || { tail -n 60 "$build/process-fuzz.log"; echo "fuzz: FAILED"; exit 1; }
-grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$build/process-fuzz.log" || true
-echo "fuzz: processBlock survived ${seconds} s"
+    local common=(-timeout="$per_input_timeout" -rss_limit_mb=4096 -print_final_stats=1 "$@")
+    if [ "$mode" = ci ]; then
+        # A fresh, empty corpus directory each time: new units go there, never into the repository,
+        # and nothing from an earlier run changes what this one does.
+        local scratch
+        scratch="$(mktemp -d "$build/corpus-$name-XXXXXX")"
+        echo "fuzz: $title: $(ls "$seeds" | wc -l) committed seeds, then $runs mutations from seed 1"
+        (cd "$build" && "$build/sorrel_${name}_fuzzer" -seed=1 -runs="$runs" "${common[@]}" \
+            -artifact_prefix="$build/$name-" "$scratch" "$seeds") 2> "$log" \
+            || { tail -n 60 "$log"; rm -rf "$scratch"; echo "fuzz: $title: FAILED"; exit 1; }
+        rm -rf "$scratch"
+    else
+        local corpus="$build/corpus/$name"
+        mkdir -p "$corpus"
+        echo "fuzz: $title for $seconds s (findings go to $seeds/)"
+        (cd "$build" && "$build/sorrel_${name}_fuzzer" -max_total_time="$seconds" -runs="$long_runs" "${common[@]}" \
+            -artifact_prefix="$seeds/found-" "$corpus" "$seeds") 2> "$log" \
+            || { tail -n 60 "$log"; echo "fuzz: $title: FAILED; the input is in $seeds/"; exit 1; }
+    fi
+
+    grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$log" | sed "s/^/fuzz: $name /"
+    echo "fuzz: $title: passed"
+}
+
+run_target state "setStateInformation" "${SORREL_FUZZ_STATE_RUNS:-60000}" \
+    -max_len=65536 -dict="$root/tests/fuzz/state.dict"
+run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-6000}" \
+    -max_len=4096

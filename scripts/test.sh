@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test on a fresh machine: installs what is missing, builds the main tree,
 # checks the formatting and the generated tables, builds and tests the design library on its own,
-# runs the unit and host tests, then the sanitizer fuzz run.
+# runs the unit and host tests, then the deterministic sanitizer fuzz run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
@@ -25,4 +25,4 @@ start=$(date +%s)
 ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 900
 echo "test: ctest took $(( $(date +%s) - start )) s"
 
-"$root/scripts/fuzz.sh" "${SORREL_FUZZ_SECONDS:-60}"
+"$root/scripts/fuzz.sh"
