@@ -41,9 +41,58 @@ export async function openPage(browser, { width = 1040, height = 620, scale = 1,
         return route.abort();
     });
     const page = await context.newPage();
+    // Preview mode (no platform in the initialisation data), with the messages the page posts towards a
+    // backend recorded so tests can see every parameter write and gesture.
+    await page.addInitScript(() => {
+        const w = /** @type {any} */ (window);
+        w.__sent = [];
+        w.__JUCE__ = { postMessage: (/** @type {string} */ m) => w.__sent.push(JSON.parse(m)) };
+    });
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
     await page.goto(url);
     await page.waitForFunction(() => document.querySelector("#band-fields .field") !== null);
     return { page, context, errors, refused };
+}
+
+/** Relay event ID of a parameter state. */
+export function relayId(/** @type {"slider" | "toggle" | "comboBox"} */ kind, /** @type {string} */ id) {
+    return `__juce__${kind}${id}`;
+}
+
+/**
+ * The messages the page posted for one relay since the last call to `clearSent`.
+ * @param {import("playwright-core").Page} page
+ * @param {string} eventId
+ */
+export async function sent(page, eventId) {
+    return page.evaluate((id) => /** @type {any} */ (window).__sent.filter((m) => m.eventId === id).map((m) => m.payload), eventId);
+}
+
+/** Forgets the recorded messages. */
+export async function clearSent(/** @type {import("playwright-core").Page} */ page) {
+    await page.evaluate(() => { /** @type {any} */ (window).__sent.length = 0; });
+}
+
+/** The last value the page wrote to a relay, or undefined. */
+export async function lastWritten(/** @type {import("playwright-core").Page} */ page, /** @type {string} */ eventId) {
+    const writes = (await sent(page, eventId)).filter((p) => p.eventType === "valueChanged");
+    return writes.length ? writes[writes.length - 1].value : undefined;
+}
+
+/**
+ * Sends an event to the page as the editor would (a relay's value, a spectrum, the meters).
+ * @param {import("playwright-core").Page} page
+ * @param {string} eventId
+ * @param {unknown} payload
+ */
+export async function emit(page, eventId, payload) {
+    await page.evaluate(([id, json]) => /** @type {any} */ (window).__JUCE__.backend.emitByBackend(id, json),
+        [eventId, JSON.stringify(payload)]);
+}
+
+/** Sets a parameter as the host would. */
+export async function hostSet(/** @type {import("playwright-core").Page} */ page, /** @type {"slider" | "toggle" | "comboBox"} */ kind,
+    /** @type {string} */ id, /** @type {unknown} */ value) {
+    await emit(page, relayId(kind, id), { eventType: "valueChanged", value });
 }
