@@ -41,6 +41,8 @@ export const display = {
     frameTime: performance.now(),
     /** The frame's bands with their smoothed positions (for the pointer handling). @type {BandView[]} */
     displayBands: /** @type {BandView[]} */ ([]),
+    /** The largest excursion the automatic range considered in the last frame (dB). */
+    need: 0,
     /** Scope size in CSS pixels. */
     W: 0,
     H: 0,
@@ -394,7 +396,8 @@ export function draw() {
         for (let x = 0; x <= W; x += AUTO_RANGE_SAMPLE_PX) lo = Math.min(lo, pultecMag(columnFreqs[x]));
         both([0, lo]);
     }
-    if (display.dispMode === "auto") display.dispR = autoRange(Math.max(need.hi, -need.lo), display.dispR);
+    display.need = Math.max(need.hi, -need.lo);
+    if (display.dispMode === "auto") display.dispR = autoRange(display.need, display.dispR);
 
     // Add marker
     if (pointer.hoverX !== null && pointer.dragB < 0) {
