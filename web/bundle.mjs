@@ -18,7 +18,7 @@ const result = await build({
     entryPoints: [join(here, "src", "main.js")],
     bundle: true,
     format: "iife",
-    minify: true,
+    minify: process.env.SORREL_WEB_NO_MINIFY !== "1",
     target: ["chrome100", "safari15"],
     write: false,
     legalComments: "inline",

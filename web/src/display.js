@@ -130,6 +130,50 @@ function fitCanvas() {
 /** @type {Map<string, { key: string, db: Float64Array }>} */
 const curveCache = new Map();
 
+/** Everything a band's curve depends on, as a string. */
+function curveKey(/** @type {BandView} */ b) {
+    const g = curveGlobals();
+    return b.kas
+        ? `${b.type}|${b.f}|${b.g}|${b.q}|${g.hostFs}|${g.satQuality}`
+        : `${b.type}|${b.f}|${b.g}|${b.q}|${b.slope}|${g.combined}|${g.amt}`;
+}
+
+/** Tilt, air and passive section settings, as a string. */
+function globalKey() {
+    const g = curveGlobals();
+    return `${g.tilt}|${g.airLevel}|${g.airTone}|${JSON.stringify(g.pultec)}`;
+}
+
+/** Node heights by band index, kept while the node and the curve it sits on are unchanged. */
+const nodeCache = new Map();
+
+/**
+ * Height in dB of band i's node (nodeCurveDb), reusing the last value while neither the band nor any
+ * band of its lane and layer nor the global terms changed.
+ * @param {number} i
+ * @param {BandView[]} bands
+ * @param {string[]} laneKeys signature of each lane of the EQ layer (0..2) and of the kas layer (3)
+ */
+function nodeDb(i, bands, laneKeys) {
+    const b = bands[i];
+    const key = `${curveKey(b)}|${b.chan}|${b.kas || isCutType(b.type) ? "" : laneKeys[b.kas ? 3 : b.chan]}`;
+    const hit = nodeCache.get(i);
+    if (hit && hit.key === key) return hit.db;
+    const db = nodeCurveDb(i, bands, b.f, b.g, b.q);
+    nodeCache.set(i, { key, db });
+    return db;
+}
+
+/** The signature of every lane's bands: the three EQ lanes (with the global terms on lane 0) and the kas layer. */
+function laneSignatures(/** @type {BandView[]} */ bands) {
+    const keys = ["", "", "", ""];
+    bands.forEach((b, i) => {
+        if (b.on) keys[b.kas ? 3 : b.chan] += `${i}:${curveKey(b)};`;
+    });
+    keys[0] += globalKey();
+    return keys;
+}
+
 /**
  * A band's level at every pixel column, recomputed only when its inputs changed.
  * @param {string} slot cache slot (band index, or a variant of it)
@@ -137,9 +181,7 @@ const curveCache = new Map();
  */
 function bandCurve(slot, b) {
     const g = curveGlobals();
-    const key = b.kas
-        ? `${b.type}|${b.f}|${b.g}|${b.q}|${g.hostFs}|${g.satQuality}`
-        : `${b.type}|${b.f}|${b.g}|${b.q}|${b.slope}|${g.combined}|${g.amt}`;
+    const key = curveKey(b);
     const hit = curveCache.get(slot);
     if (hit && hit.key === key) return hit.db;
     const db = hit ? hit.db : new Float64Array(columnFreqs.length);
@@ -151,8 +193,7 @@ function bandCurve(slot, b) {
 
 /** Tilt, air and passive section at every column (the stereo lane's extra terms). */
 function globalCurve() {
-    const g = curveGlobals();
-    const key = `${g.tilt}|${g.airLevel}|${g.airTone}|${JSON.stringify(g.pultec)}`;
+    const key = globalKey();
     const hit = curveCache.get("global");
     if (hit && hit.key === key) return hit.db;
     const db = Float64Array.from(columnFreqs, (f) => globalTermsDb(f));
@@ -565,20 +606,22 @@ function drawNodes(bands, _combined) {
     const selBand = sel >= 0 && sel < NB ? bands[sel] : null;
     const active = !kasEdit && selBand && selBand.on ? selBand.chan : 0;
     const layers = kasEdit ? [[0, NB], [NB, 2 * NB]] : [[NB, 2 * NB], [0, NB]];
+    const laneKeys = laneSignatures(bands);
     layers.forEach(([from, to], layerIndex) => {
         const edited = layerIndex === 1;
         for (let i = from; i < to; ++i) {
             const b = bands[i];
             if (!b.on) continue;
             const x = X(b.f, W);
-            const y = Y(nodeCurveDb(i, bands, b.f, b.g, b.q), H, dispRV);
+            const nodeLevel = nodeDb(i, bands, laneKeys);
+            const y = Y(nodeLevel, H, dispRV);
             const colour = b.kas ? colours.khaki : laneColour(b.chan);
             if (!edited) {
                 smallNode(x, y, colour, b.kas, 0.2);
                 continue;
             }
             if (i === sel && !b.kas && display.dynDisp[i] !== 0) {
-                const yd = Y(nodeCurveDb(i, bands, b.f, b.g, b.q) + display.dynDisp[i], H, dispRV);
+                const yd = Y(nodeLevel + display.dynDisp[i], H, dispRV);
                 line(x, y, x, yd, colour, 0.72, 1.4);
             }
             if (!b.kas && bands[i + NB].on) {

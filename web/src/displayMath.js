@@ -14,6 +14,8 @@ const SPECTRUM_TOP_DB = 10;
 
 /** Fraction of the remaining distance a moved node covers each frame. */
 export const NODE_GLIDE = 0.45;
+/** A glide this close to its target (relative, or in dB) lands on it, so settled curves stay cached. */
+const SETTLED = 1e-9;
 /** Half-life of the dynamic offsets' release (ms), and the level below which they read 0. */
 export const DYN_RELEASE_HALF_LIFE_MS = 66;
 export const DYN_FLOOR_DB = 0.005;
@@ -121,11 +123,12 @@ export function stepDynamic(/** @type {number} */ shown, /** @type {number} */ t
  * @param {{ f: number, g: number, q: number }} target
  */
 export function glide(shown, target) {
-    return {
-        f: shown.f * Math.pow(target.f / shown.f, NODE_GLIDE),
-        g: shown.g + (target.g - shown.g) * NODE_GLIDE,
-        q: shown.q * Math.pow(target.q / shown.q, NODE_GLIDE),
+    const ratio = (/** @type {number} */ a, /** @type {number} */ b) => {
+        const next = a * Math.pow(b / a, NODE_GLIDE);
+        return Math.abs(next / b - 1) < SETTLED ? b : next;
     };
+    const g = shown.g + (target.g - shown.g) * NODE_GLIDE;
+    return { f: ratio(shown.f, target.f), g: Math.abs(g - target.g) < SETTLED ? target.g : g, q: ratio(shown.q, target.q) };
 }
 
 /**

@@ -424,7 +424,16 @@ export function shelfBiquadDb(s, f, fs) {
 
 /** Sum of the sections' levels in dB. */
 export function sectionsDb(/** @type {Section[]} */ sections, /** @type {number} */ f, /** @type {number} */ fs) {
+    // The same as summing shelfBiquadDb over the sections, with the unit-circle point computed once.
+    const w = (2 * PI * f) / fs;
+    const c1 = Math.cos(w), s1 = Math.sin(w), c2 = 2 * c1 * c1 - 1, s2 = 2 * s1 * c1;
     let db = 0;
-    for (const s of sections) db += shelfBiquadDb(s, f, fs);
+    for (const s of sections) {
+        const nr = s.b0 + s.b1 * c1 + s.b2 * c2;
+        const ni = -(s.b1 * s1 + s.b2 * s2);
+        const dr = 1 + s.a1 * c1 + s.a2 * c2;
+        const di = -(s.a1 * s1 + s.a2 * s2);
+        db += 10 * Math.log10(Math.max(nr * nr + ni * ni, 1e-300) / Math.max(dr * dr + di * di, 1e-300));
+    }
     return db;
 }
