@@ -13,9 +13,10 @@ console.log(`page: ${html.length} bytes, ${deflateSync(html, { level: 9 }).lengt
 
 const browser = await launch();
 const { page } = await openPage(browser);
+await page.waitForFunction(() => /** @type {any} */ (window).sorrelPage.display.firstFrameMs > 0);
 const firstFrame = await page.evaluate(() => {
     const nav = /** @type {PerformanceNavigationTiming} */ (performance.getEntriesByType("navigation")[0]);
-    return { domContentLoaded: nav.domContentLoadedEventEnd, load: nav.loadEventEnd };
+    return { domContentLoaded: nav.domContentLoadedEventEnd, first: /** @type {any} */ (window).sorrelPage.display.firstFrameMs };
 });
 const types = [0, 1, 2, 4, 3, 13, 7, 8, 14, 15, 17, 18, 5, 6, 10, 11, 12, 19, 20, 16, 0, 2, 1, 0];
 for (let n = 1; n <= 24; ++n) {
@@ -56,5 +57,5 @@ const moving = await measure(true);
 const fmt = (r) => `mean ${r.mean.toFixed(2)} ms, median ${r.median.toFixed(2)} ms, 95th percentile ${r.p95.toFixed(2)} ms`;
 console.log(`frame, bands at rest:  ${fmt(rest)}`);
 console.log(`frame, bands moving:   ${fmt(moving)}`);
-console.log(`navigation to DOMContentLoaded ${firstFrame.domContentLoaded.toFixed(1)} ms, to load ${firstFrame.load.toFixed(1)} ms`);
+console.log(`navigation to DOMContentLoaded ${firstFrame.domContentLoaded.toFixed(1)} ms, to the first drawn frame ${firstFrame.first.toFixed(1)} ms`);
 await browser.close();

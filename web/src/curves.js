@@ -172,13 +172,35 @@ function cached(cache, key, design) {
     return sections;
 }
 
+/**
+ * The sections of the last design asked for, so a curve evaluated pixel by pixel looks the cache up
+ * once rather than once per pixel.
+ * @type {{ inputs: number[], sections: import("./shelfDesign.js").Section[] }[]}
+ */
+const lastDesign = [{ inputs: [], sections: [] }, { inputs: [], sections: [] }];
+
+/**
+ * @param {0 | 1} which 0 for shelves, 1 for high cuts
+ * @param {Map<string, import("./shelfDesign.js").Section[]>} cache
+ * @param {number[]} inputs
+ * @param {() => import("./shelfDesign.js").Section[]} design
+ */
+function designFor(which, cache, inputs, design) {
+    const last = lastDesign[which];
+    if (last.inputs.length === inputs.length && last.inputs.every((v, i) => v === inputs[i]) && cache.size > 0)
+        return last.sections;
+    const sections = cached(cache, inputs.join("|"), design);
+    lastDesign[which] = { inputs, sections };
+    return sections;
+}
+
 /** The processor's shelf at fs, in dB at f. */
 export function proShelfDb(
     /** @type {boolean} */ high, /** @type {number} */ f, /** @type {number} */ f0, /** @type {number} */ g,
     /** @type {number} */ q, /** @type {number} */ slope, /** @type {number} */ fs,
 ) {
-    const key = [high ? 1 : 0, f0, g, q, slope, fs].join("|");
-    return sectionsDb(cached(PRO_SHELF_CACHE, key, () => makeProShelfCoeffs(high, f0, g, q, slope, fs)), f, fs);
+    const inputs = [high ? 1 : 0, f0, g, q, slope, fs];
+    return sectionsDb(designFor(0, PRO_SHELF_CACHE, inputs, () => makeProShelfCoeffs(high, f0, g, q, slope, fs)), f, fs);
 }
 
 /** The processor's high cut at fs, in dB at f. */
@@ -186,8 +208,8 @@ export function proHighCutDb(
     /** @type {number} */ f, /** @type {number} */ f0, /** @type {number} */ q, /** @type {number} */ slope,
     /** @type {number} */ fs,
 ) {
-    const key = [f0, q, slope, fs].join("|");
-    return sectionsDb(cached(PRO_CUT_CACHE, key, () => makeProHighCutCoeffs(f0, q, slope, fs)), f, fs);
+    const inputs = [f0, q, slope, fs];
+    return sectionsDb(designFor(1, PRO_CUT_CACHE, inputs, () => makeProHighCutCoeffs(f0, q, slope, fs)), f, fs);
 }
 
 // ---------------------------------------------------------------------------------------------------

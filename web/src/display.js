@@ -41,6 +41,8 @@ export const display = {
     frameTime: performance.now(),
     /** The frame's bands with their smoothed positions (for the pointer handling). @type {BandView[]} */
     displayBands: /** @type {BandView[]} */ ([]),
+    /** Time of the end of the first frame since navigation (ms), 0 before it. */
+    firstFrameMs: 0,
     /** The largest excursion the automatic range considered in the last frame (dB). */
     need: 0,
     /** Scope size in CSS pixels. */
@@ -82,6 +84,8 @@ export function cycleRange() {
 /** @type {HTMLCanvasElement} */ let canvas;
 /** @type {CanvasRenderingContext2D} */ let ctx;
 /** @type {HTMLElement} */ let scope;
+/** The scope's size in CSS pixels, kept by a resize observer so frames never force a layout. */
+const scopeSize = { width: 0, height: 0 };
 /** Frequency of every pixel column 0..W. @type {Float64Array} */
 let columnFreqs = new Float64Array(0);
 
@@ -106,8 +110,7 @@ function laneColour(/** @type {number} */ lane) {
 
 /** Sizes the backing store to the scope times the device pixel ratio when either changed. */
 function fitCanvas() {
-    const W = scope.clientWidth;
-    const H = scope.clientHeight;
+    const { width: W, height: H } = scopeSize;
     const dpr = window.devicePixelRatio || 1;
     const bw = Math.round(W * dpr);
     const bh = Math.round(H * dpr);
@@ -470,6 +473,7 @@ export function draw() {
     }
 
     for (const fn of frameHooks) fn();
+    if (display.firstFrameMs === 0) display.firstFrameMs = performance.now();
 }
 
 /**
@@ -508,7 +512,7 @@ function drawEqLayer(bands, dynBands, motion, gather) {
     const somethingSelected = sel >= 0 && page.selSet.size > 0;
     const g = globalCurve();
     const sumOf = (/** @type {BandView[]} */ list, /** @type {number} */ lane, /** @type {string} */ variant) => {
-        const sum = new Float64Array(W + 1);
+        const sum = scratch(`${lane}${variant}`, W + 1);
         for (let i = 0; i < NB; ++i) {
             const b = list[i];
             if (!b.on || b.chan !== lane) continue;
@@ -578,6 +582,19 @@ function drawEqLayer(bands, dynBands, motion, gather) {
         if (isActive) strokeCurve(sampled, CURVE_STEP_PX, colour, 1, 2.7, somethingSelected ? 0.07 : 0);
         else strokeCurve(sampled, CURVE_STEP_PX, colour, satTab ? 0.28 : 0.72, satTab ? 1.3 : 2);
     }
+}
+
+/** Reusable per-frame buffers by name, so lane sums allocate nothing once the size is stable. */
+const scratchBuffers = new Map();
+
+/** A zeroed buffer of n values for a name. @returns {Float64Array} */
+function scratch(/** @type {string} */ name, /** @type {number} */ n) {
+    let buffer = scratchBuffers.get(name);
+    if (!buffer || buffer.length !== n) {
+        buffer = new Float64Array(n);
+        scratchBuffers.set(name, buffer);
+    } else buffer.fill(0);
+    return buffer;
 }
 
 /** Fills the area between two curves. */
@@ -706,6 +723,12 @@ export function startDisplay() {
     scope = /** @type {HTMLElement} */ (document.getElementById("scope"));
     canvas = /** @type {HTMLCanvasElement} */ (document.getElementById("display"));
     ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext("2d"));
+    const measure = () => {
+        scopeSize.width = scope.clientWidth;
+        scopeSize.height = scope.clientHeight;
+    };
+    measure();
+    new ResizeObserver(measure).observe(scope);
     const loop = () => {
         draw();
         requestAnimationFrame(loop);
