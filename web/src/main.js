@@ -1,6 +1,7 @@
 // The page's entry: binds the parameters, builds the controls, starts the event intake and the display.
 
 import { buildControls, renderControls } from "./controls.js";
+import { curveGlobals } from "./curves.js";
 import { display, draw, startDisplay } from "./display.js";
 import { startEvents } from "./events.js";
 import { onParameterChange, preview } from "./params.js";
@@ -17,9 +18,9 @@ function queueRender() {
     });
 }
 
+// The page's own state is open to inspection (browser tests, development); it holds no parameters.
+/** @type {any} */ (window).sorrelPage = { page, display, draw, curveGlobals };
 if (preview) {
-    // Outside the plug-in the page's state is open to inspection (browser tests, development).
-    /** @type {any} */ (window).sorrelPage = { page, display, draw };
     page.sel = 2;
     page.selSet = new Set([2]);
     page.stageWetMemory = 64;

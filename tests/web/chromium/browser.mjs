@@ -30,7 +30,7 @@ export async function launch() {
  * so the test also proves the page needs no network.
  * @param {import("playwright-core").Browser} browser
  */
-export async function openPage(browser, { width = 1040, height = 620, scale = 1, colorScheme = "light" } = {}) {
+export async function openPage(browser, { width = 1040, height = 620, scale = 1, colorScheme = "light", backend = null } = {}) {
     const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale,
         colorScheme: /** @type {"light"} */ (colorScheme) });
     const url = pathToFileURL(PAGE).href;
@@ -43,15 +43,18 @@ export async function openPage(browser, { width = 1040, height = 620, scale = 1,
     const page = await context.newPage();
     // Preview mode (no platform in the initialisation data), with the messages the page posts towards a
     // backend recorded so tests can see every parameter write and gesture.
-    await page.addInitScript(() => {
+    // With `backend` (the initialisation data of a plug-in), the page runs as inside the editor instead.
+    await page.addInitScript((init) => {
         const w = /** @type {any} */ (window);
         w.__sent = [];
         w.__JUCE__ = { postMessage: (/** @type {string} */ m) => w.__sent.push(JSON.parse(m)) };
-    });
+        if (init) w.__JUCE__.initialisationData = init;
+    }, backend);
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
     await page.goto(url);
     await page.waitForFunction(() => document.querySelector("#band-fields .field") !== null);
+    await page.waitForFunction(() => /** @type {any} */ (window).sorrelPage?.display.firstFrameMs > 0);
     return { page, context, errors, refused };
 }
 

@@ -214,15 +214,6 @@ describe("modes and memories", () => {
         assert.equal(await lastWritten(page, mix), 1);
     });
 
-    test("a dynamic range switches a band's dynamics on and a zero range off", async () => {
-        await hostSet(page, "slider", "b5_dynRange", 0.03);
-        await page.waitForTimeout(20);
-        assert.equal(await lastWritten(page, relayId("toggle", "b5_dynOn")), true);
-        await hostSet(page, "slider", "b5_dynRange", 0);
-        await page.waitForTimeout(20);
-        assert.equal(await lastWritten(page, relayId("toggle", "b5_dynOn")), false);
-    });
-
     test("the range chip cycles AUTO, 3, 6, 12, 30 and back", async () => {
         const labels = [];
         for (let i = 0; i < 5; ++i) {
@@ -273,6 +264,52 @@ describe("events and canvas", () => {
         await emit(page, "bandDyn", [-6, -6, -6, ...new Array(45).fill(0)]);
         await frames(3);
         assert.notEqual(await ink(), still, "meters move the dynamic curve");
+    });
+
+    const state = (expr) => page.evaluate(`(() => { const { page, display } = window.sorrelPage; return ${expr}; })()`);
+
+    test("automatic range: +7 dB widens to 12 at once, back to +5 returns to 6, +5.6 stays at 12", async () => {
+        await hostSet(page, "toggle", "pultec", false);
+        await frames(5);
+        assert.equal(await state("display.dispR"), 6);
+        await hostSet(page, "toggle", "b7_on", true);
+        await hostSet(page, "slider", "b7_gain", 7);
+        await frames(2);
+        assert.equal(await state("display.dispR"), 12);
+        await hostSet(page, "slider", "b7_gain", 5.6);
+        await frames(20);
+        assert.equal(await state("display.dispR"), 12);
+        await hostSet(page, "slider", "b7_gain", 5);
+        await frames(20);
+        assert.equal(await state("display.dispR"), 6);
+    });
+
+    test("a band switched on jumps to its parameters; automation glides 45 % per frame", async () => {
+        await hostSet(page, "slider", "b8_freq", 2000);
+        await hostSet(page, "toggle", "b8_on", true);
+        await frames(2);
+        assert.equal(await state("display.dispB[7].f"), 2000);
+        // Stop the frame loop's own frames from interfering: step the display by hand.
+        const f = await page.evaluate(() => {
+            const w = /** @type {any} */ (window);
+            w.__JUCE__.backend.emitByBackend("__juce__sliderb8_freq", JSON.stringify({ eventType: "valueChanged", value: 8000 }));
+            w.sorrelPage.draw();
+            return w.sorrelPage.display.dispB[7].f;
+        });
+        assert.ok(Math.abs(f - 2000 * 4 ** 0.45) < 1e-6, String(f));
+    });
+
+    test("a dynamic range of 0.03 dB switches dynamics on without a range envelope; 0 switches them off", async () => {
+        await hostSet(page, "slider", "b2_dynRange", 0.03);
+        await frames(2);
+        assert.equal(await lastWritten(page, relayId("toggle", "b2_dynOn")), true);
+        assert.equal(await state("page.dynRangeEnvelopeCount"), 0);
+        await hostSet(page, "slider", "b2_dynRange", 0.06);
+        await frames(2);
+        assert.equal(await state("page.dynRangeEnvelopeActive[1]"), true);
+        await hostSet(page, "slider", "b2_dynRange", 0);
+        await frames(2);
+        assert.equal(await lastWritten(page, relayId("toggle", "b2_dynOn")), false);
     });
 
     test("the canvas backing store follows the device pixel ratio", async () => {
