@@ -259,6 +259,25 @@ function extremes(/** @type {Float64Array} */ db, /** @type {number} */ step) {
     return [hi, lo];
 }
 
+/**
+ * The excursions of a curve that carries a lane's cuts along (the range envelope, a dynamic lane
+ * curve) for the automatic range, with the cuts' own levels taken out: the deep skirts of cuts,
+ * notches and band passes never widen the range.
+ * @param {Float64Array} curve
+ * @param {Float64Array} cuts the lane's structural bands summed per column
+ * @param {number} step
+ * @param {(e: number[]) => void} gather
+ */
+function gatherWithoutCuts(curve, cuts, step, gather) {
+    let hi = 0, lo = 0;
+    for (let x = 0; x < curve.length; x += step) {
+        const v = curve[x] - cuts[x];
+        if (v > hi) hi = v;
+        if (v < lo) lo = v;
+    }
+    gather([hi, lo]);
+}
+
 function drawGrid() {
     const { W, H, dispRV } = display;
     const dark = colours.dark;
@@ -522,6 +541,17 @@ function drawEqLayer(bands, dynBands, motion, gather) {
         if (lane === 0) for (let x = 0; x <= W; ++x) sum[x] += g[x];
         return sum;
     };
+    /** The structural bands of a lane summed per column. */
+    const cutsOf = (/** @type {number} */ lane) => {
+        const sum = scratch(`cuts${lane}`, W + 1);
+        for (let i = 0; i < NB; ++i) {
+            const b = bands[i];
+            if (!b.on || b.chan !== lane || isGainType(b.type)) continue;
+            const db = bandCurve(String(i), b);
+            for (let x = 0; x <= W; ++x) sum[x] += db[x];
+        }
+        return sum;
+    };
     const lanesUsed = [true, false, false];
     for (let i = 0; i < NB; ++i) if (bands[i].on) lanesUsed[bands[i].chan] = true;
     const order = [0, 1, 2].filter((l) => l !== active && lanesUsed[l]).concat([active]);
@@ -541,7 +571,7 @@ function drawEqLayer(bands, dynBands, motion, gather) {
             const env = sumOf(shifted, active, ":env");
             fillBetween(base, env, colours.accent, 0.12);
             strokeCurve(env, 1, colours.accent, 0.72, 1.1, 0, [5, 4]);
-            gather(extremes(env, 1));
+            gatherWithoutCuts(env, cutsOf(active), 1, gather);
         }
     }
 
@@ -577,7 +607,7 @@ function drawEqLayer(bands, dynBands, motion, gather) {
         const moving = dynBands.some((b, i) => i < NB && b !== bands[i] && b.on && b.chan === lane);
         if (!moving) continue;
         const dyn = sumOf(dynBands, lane, ":dyn");
-        gather(extremes(dyn, CURVE_STEP_PX));
+        gatherWithoutCuts(dyn, cutsOf(lane), CURVE_STEP_PX, gather);
         const sampled = dyn;
         if (isActive) strokeCurve(sampled, CURVE_STEP_PX, colour, 1, 2.7, somethingSelected ? 0.07 : 0);
         else strokeCurve(sampled, CURVE_STEP_PX, colour, satTab ? 0.28 : 0.72, satTab ? 1.3 : 2);

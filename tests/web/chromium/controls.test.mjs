@@ -282,6 +282,18 @@ describe("events and canvas", () => {
         await hostSet(page, "slider", "b7_gain", 5);
         await frames(20);
         assert.equal(await state("display.dispR"), 6);
+        // A high cut sharing the lane with a band's range envelope and its dynamic curve: the cut's
+        // skirt, carried by both curves, does not widen the range.
+        await hostSet(page, "toggle", "b7_on", false);
+        await hostSet(page, "toggle", "b4_on", true);
+        await hostSet(page, "comboBox", "b4_type", 4 / 20);
+        await hostSet(page, "toggle", "b3_on", true);
+        await hostSet(page, "slider", "b3_gain", -2);
+        await hostSet(page, "slider", "b3_dynRange", -3);
+        await emit(page, "bandDyn", [0, 0, -2, ...new Array(45).fill(0)]);
+        await frames(3);
+        assert.ok((await state("display.need")) < 5.88, String(await state("display.need")));
+        assert.equal(await state("display.dispR"), 6);
     });
 
     test("a band switched on jumps to its parameters; automation glides 45 % per frame", async () => {
