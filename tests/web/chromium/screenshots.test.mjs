@@ -7,7 +7,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { emit, hostSet, launch, openPage } from "./browser.mjs";
+import { launch, openPage } from "./browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const references = join(here, "..", "references");
@@ -22,25 +22,12 @@ const MAX_DIFFERING_SHARE = 0.004;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-/** A fixed, speech-like spectrum: falling with frequency, with a few resonances. */
-function spectrum(offset) {
-    return Array.from({ length: 240 }, (_, i) => {
-        const octave = (i / 239) * Math.log2(1000);
-        const bump = 6 * Math.exp(-(((octave - 3.2) / 0.5) ** 2)) + 4 * Math.exp(-(((octave - 6.1) / 0.7) ** 2));
-        return -34 - 2.2 * octave + bump + offset + 1.5 * Math.sin(i * 0.7);
-    });
-}
+const sceneScript = readFileSync(join(here, "..", "scene.js"), "utf8");
 
-/** Sets up the scene: the six example bands on, one saturation band, spectra running. */
+/** Applies the shared scene and lets the spectra, the range and the colour transitions settle. */
 async function scene(page, dark) {
-    for (let n = 1; n <= 6; ++n) await hostSet(page, "toggle", `b${n}_on`, true);
-    await hostSet(page, "toggle", "kb3_on", true);
-    await hostSet(page, "slider", "kb3_gain", 5);
-    await hostSet(page, "slider", "kb3_q", 0.8);
-    if (dark) await hostSet(page, "comboBox", "phaseMode", 1);
-    await emit(page, "analyzerPre", spectrum(0));
-    await emit(page, "analyzer", spectrum(-3));
-    // Let the spectra, the range and the colour transitions settle.
+    await page.addScriptTag({ content: sceneScript });
+    await page.evaluate((d) => /** @type {any} */ (window).applyScene(d), dark);
     await page.evaluate(() => new Promise((r) => {
         let i = 0;
         const f = () => (++i >= 120 ? r(null) : requestAnimationFrame(f));
