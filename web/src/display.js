@@ -399,7 +399,7 @@ export function draw() {
     if (Math.abs(display.dispR - display.dispRV) < 0.01) display.dispRV = display.dispR;
 
     updateCurveGlobals();
-    const { combined, amt } = curveGlobals();
+    const { amt } = curveGlobals();
 
     // Node smoothing
     /** @type {BandView[]} */
@@ -479,7 +479,7 @@ export function draw() {
         ctx.stroke();
     }
 
-    drawNodes(bands, combined);
+    drawNodes(bands);
 
     // Rubber band
     if (pointer.rb) {
@@ -644,9 +644,8 @@ function fillBetween(/** @type {Float64Array} */ a, /** @type {Float64Array} */ 
 /**
  * Nodes: the layer not edited first (small, faint), then the edited layer with its selection marks.
  * @param {BandView[]} bands
- * @param {boolean} _combined
  */
-function drawNodes(bands, _combined) {
+function drawNodes(bands) {
     const { W, H, dispRV } = display;
     const kasEdit = editingKas();
     const sel = page.sel;

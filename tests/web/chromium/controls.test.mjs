@@ -69,6 +69,8 @@ describe("structure", () => {
         // Preview values: output -1.5, DRY-WET 64, the selected slot 3's kas band (texture GLOW).
         assert.equal(await page.textContent("#texture-value"), "GLOW");
         assert.equal(await page.textContent("#out-value"), "\u22121.5 dB");
+        // Preview mode calls no native function (getHostFs included) and fetches nothing.
+        assert.deepEqual(await sent(page, "__juce__invoke"), []);
         assert.deepEqual(errors, []);
         assert.deepEqual(refused, []);
     });
@@ -76,6 +78,8 @@ describe("structure", () => {
     test("value fields per band type, and a frequency that is not finite shows the slot's default", async () => {
         const fields = async () => page.$$eval("#band-fields .field", (els) => els.map((e) => e.textContent));
         assert.deepEqual(await fields(), ["FREQ960Hz", "GAIN\u22124.9dB", "Q1.10"]);
+        const kasFields = await page.$$eval("#kas-fields .field", (els) => els.map((e) => e.textContent));
+        assert.deepEqual(kasFields, ["FREQ960Hz", "AMOUNT0.00", "Q1.00"]);
         await hostSet(page, "slider", "b3_freq", "not a number");
         await hostSet(page, "comboBox", "b3_type", 4 / 20);
         await hostSet(page, "comboBox", "b3_slope", 1);
