@@ -8,7 +8,7 @@ import {
 import { cycleRange, display, onFrame } from "./display.js";
 import { Knob, Lever } from "./knobs.js";
 import {
-    B, D, band, choiceIndex, combo, gestureWrite, isOn, setChoiceIndex, setValue, slider, toggle, value,
+    B, D, band, choiceIndex, combo, gestureWrite, hasValue, isOn, setChoiceIndex, setValue, slider, toggle, value,
 } from "./params.js";
 import { editingKas, page, pointer, selectOnly } from "./state.js";
 import { X, Y } from "./displayMath.js";
@@ -99,7 +99,9 @@ export function syncDynOn() {
         page.dynRangeEnvelopeActive[i] = r > 0.05;
         if (r > 0.05) ++count;
         const on = r > 1e-6;
-        if (isOn(`b${i + 1}_dynOn`) !== on) setValue(d.dynOn, on);
+        // Only once both values have arrived: a placeholder must never switch a band's dynamics.
+        const ready = hasValue(`b${i + 1}_dynRange`) && hasValue(`b${i + 1}_dynOn`);
+        if (ready && isOn(`b${i + 1}_dynOn`) !== on) setValue(d.dynOn, on);
     }
     page.dynRangeEnvelopeCount = count;
 }

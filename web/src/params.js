@@ -34,8 +34,6 @@ for (const id of SLIDERS.keys()) sliders.set(id, getSliderState(id));
 for (const id of TOGGLES) toggles.set(id, getToggleState(id));
 for (const id of COMBOS.keys()) combos.set(id, getComboBoxState(id));
 
-if (preview) seedPreviewStates();
-
 /** Fills the states as the relays would: ranges (skew 1), choice lists and the example values. */
 function seedPreviewStates() {
     const values = previewValues();
@@ -69,11 +67,27 @@ export function onParameterChange(/** @type {() => void} */ fn) {
     changeListeners.push(fn);
 }
 
-for (const s of [...sliders.values(), ...toggles.values(), ...combos.values()]) {
+/** IDs whose value has arrived from the backend (or been seeded), so the page may act on it. */
+const heard = new Set();
+
+for (const [id, s] of [...sliders, ...toggles, ...combos]) {
     const notify = () => changeListeners.forEach((fn) => fn());
-    s.valueChangedEvent.addListener(notify);
+    s.valueChangedEvent.addListener(() => {
+        heard.add(id);
+        notify();
+    });
     s.propertiesChangedEvent.addListener(notify);
 }
+
+/**
+ * True once a parameter's value has arrived. Until then its state holds the library's placeholder, on
+ * which the page must not base a write (the relays answer one by one when the page loads).
+ */
+export function hasValue(/** @type {string} */ id) {
+    return heard.has(id);
+}
+
+if (preview) seedPreviewStates();
 
 // ---------------------------------------------------------------------------------------------------
 // Reading

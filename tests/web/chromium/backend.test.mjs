@@ -60,3 +60,19 @@ test("writes go through the relay's range and interval, inside a gesture", async
     await page.waitForTimeout(20);
     assert.equal(await page.textContent("#out-value"), "\u22121.0 dB");
 });
+
+test("dynamics are switched only from values that have arrived, never from placeholders", async () => {
+    const { page } = await openPage(browser, { backend });
+    const dynOn = relayId("toggle", "b1_dynOn");
+    // The switch arrives on before its range: nothing is written while the range is a placeholder.
+    await emit(page, dynOn, { eventType: "valueChanged", value: true });
+    await page.waitForTimeout(30);
+    assert.deepEqual((await sent(page, dynOn)).filter((m) => m.eventType === "valueChanged"), []);
+    await emit(page, relayId("slider", "b1_dynRange"), { eventType: "valueChanged", value: -6 });
+    await page.waitForTimeout(30);
+    assert.deepEqual((await sent(page, dynOn)).filter((m) => m.eventType === "valueChanged"), []);
+    // A range brought to 0 by the host then switches the dynamics off.
+    await emit(page, relayId("slider", "b1_dynRange"), { eventType: "valueChanged", value: 0 });
+    await page.waitForTimeout(30);
+    assert.deepEqual((await sent(page, dynOn)).filter((m) => m.eventType === "valueChanged").map((m) => m.value), [false]);
+});
