@@ -75,6 +75,24 @@ describe("structure", () => {
         assert.deepEqual(refused, []);
     });
 
+    test("at the editor's smallest size, 780 x 465, every control stays inside the window", async () => {
+        const { page: small, context } = await openPage(browser, { width: 780, height: 465 });
+        const outside = async () => small.$$eval("button, .knob, .lever, .field", (els) => els
+            .filter((e) => e.getClientRects().length > 0)
+            .filter((e) => {
+                const r = e.getBoundingClientRect();
+                return r.left < 0 || r.top < 0 || r.right > 780.5 || r.bottom > 465.5;
+            })
+            .map((e) => e.id || e.textContent));
+        assert.deepEqual(await outside(), []);
+        for (const tab of ["#tab-pultec", "#tab-stage"]) {
+            await small.click(tab);
+            assert.deepEqual(await outside(), [], tab);
+        }
+        assert.equal(await small.evaluate(() => document.documentElement.scrollWidth <= 780), true);
+        await context.close();
+    });
+
     test("value fields per band type, and a frequency that is not finite shows the slot's default", async () => {
         const fields = async () => page.$$eval("#band-fields .field", (els) => els.map((e) => e.textContent));
         assert.deepEqual(await fields(), ["FREQ960Hz", "GAIN\u22124.9dB", "Q1.10"]);
