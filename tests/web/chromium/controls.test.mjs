@@ -294,8 +294,9 @@ describe("events and canvas", () => {
         await hostSet(page, "toggle", "pultec", false);
         await frames(5);
         assert.equal(await state("display.dispR"), 6);
-        await hostSet(page, "toggle", "b7_on", true);
+        // Gain first: a band switched on jumps to its parameters, so the +7 dB counts from the next frame.
         await hostSet(page, "slider", "b7_gain", 7);
+        await hostSet(page, "toggle", "b7_on", true);
         await frames(2);
         assert.equal(await state("display.dispR"), 12);
         await hostSet(page, "slider", "b7_gain", 5.6);
