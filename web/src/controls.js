@@ -275,7 +275,7 @@ function activateOnKeys(/** @type {HTMLElement} */ el) {
 /** Builds the knobs and levers and wires every control. */
 export function buildControls() {
     const pct = (/** @type {number} */ v) => `${Math.round(v)} %`;
-    const knob = (/** @type {string} */ id, /** @type {import("./knobs.js").KnobSpec} */ spec) => knobs.push(new Knob($(id), spec));
+    const knob = (/** @type {string} */ id, /** @type {import("./knobs.js").KnobOptions} */ options) => knobs.push(new Knob($(id), options));
     knob("knob-out", { param: "output", min: -24, max: 24, reset: 0, wheel: 0.48, label: "OUT", format: outText });
     knob("knob-amount", { param: "amount", min: 0, max: 200, reset: 100, wheel: 2, label: "AMOUNT", format: pct });
     knob("knob-satMix", { param: "satMix", min: 0, max: 100, reset: 50, wheel: 1, label: "DRY-WET", format: pct });

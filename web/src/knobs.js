@@ -19,7 +19,7 @@ const LEVER_STEP_PX = 24;
 
 /**
  * @typedef {{ param: string, min: number, max: number, reset: number, wheel: number, label: string,
- *             format: (v: number) => string, ticks?: boolean }} KnobSpec
+ *             format: (v: number) => string, ticks?: boolean }} KnobOptions
  */
 
 /** @param {string} tag @param {Record<string, string | number>} attrs */
@@ -48,13 +48,13 @@ function arcPath(/** @type {number} */ r, /** @type {number} */ a0, /** @type {n
 export class Knob {
     /**
      * @param {HTMLElement} el
-     * @param {KnobSpec} spec
+     * @param {KnobOptions} options
      */
-    constructor(el, spec) {
+    constructor(el, options) {
         this.el = el;
-        this.spec = spec;
+        this.options = options;
         this.shown = NaN;
-        const ticks = !!spec.ticks;
+        const ticks = !!options.ticks;
         const r = ticks ? 19 : 18;
         const half = ticks ? 32 : 22;
         const svg = svgEl("svg", { viewBox: `${-half} ${-half} ${2 * half} ${2 * half}`, "aria-hidden": "true" });
@@ -76,21 +76,21 @@ export class Knob {
         el.append(svg);
         el.tabIndex = 0;
         el.setAttribute("role", "slider");
-        el.setAttribute("aria-label", spec.label);
-        el.setAttribute("aria-valuemin", String(spec.min));
-        el.setAttribute("aria-valuemax", String(spec.max));
+        el.setAttribute("aria-label", options.label);
+        el.setAttribute("aria-valuemin", String(options.min));
+        el.setAttribute("aria-valuemax", String(options.max));
         this.bind();
     }
 
     /** The parameter's value held in the knob's range. */
     current() {
-        const v = value(this.spec.param);
-        return Number.isFinite(v) ? clamp(v, this.spec.min, this.spec.max) : this.spec.reset;
+        const v = value(this.options.param);
+        return Number.isFinite(v) ? clamp(v, this.options.min, this.options.max) : this.options.reset;
     }
 
     bind() {
-        const { el, spec } = this;
-        const state = slider(spec.param);
+        const { el, options } = this;
+        const state = slider(options.param);
         /** @type {{ id: number, y: number, v: number } | null} */
         let drag = null;
         el.addEventListener("pointerdown", (e) => {
@@ -104,7 +104,7 @@ export class Knob {
         el.addEventListener("pointermove", (e) => {
             if (!drag || e.pointerId !== drag.id) return;
             const px = DRAG_PX * (e.shiftKey ? FINE_FACTOR : 1);
-            const next = clamp(drag.v + ((drag.y - e.clientY) * (spec.max - spec.min)) / px, spec.min, spec.max);
+            const next = clamp(drag.v + ((drag.y - e.clientY) * (options.max - options.min)) / px, options.min, options.max);
             drag.y = e.clientY;
             if (next !== drag.v) {
                 drag.v = next;
@@ -119,18 +119,18 @@ export class Knob {
         el.addEventListener("pointerup", end);
         el.addEventListener("pointercancel", end);
         el.addEventListener("lostpointercapture", end);
-        el.addEventListener("dblclick", () => gestureWrite(state, spec.reset));
+        el.addEventListener("dblclick", () => gestureWrite(state, options.reset));
         el.addEventListener("wheel", (e) => {
             e.preventDefault();
             if (e.deltaY === 0) return;
-            const step = e.deltaY < 0 ? spec.wheel : -spec.wheel;
-            gestureWrite(state, clamp(this.current() + step, spec.min, spec.max));
+            const step = e.deltaY < 0 ? options.wheel : -options.wheel;
+            gestureWrite(state, clamp(this.current() + step, options.min, options.max));
         }, { passive: false });
         el.addEventListener("keydown", (e) => {
             const step = e.key === "ArrowUp" || e.key === "ArrowRight" ? 1 : e.key === "ArrowDown" || e.key === "ArrowLeft" ? -1 : 0;
             if (!step) return;
             e.preventDefault();
-            gestureWrite(state, clamp(this.current() + step * spec.wheel, spec.min, spec.max));
+            gestureWrite(state, clamp(this.current() + step * options.wheel, options.min, options.max));
         });
     }
 
@@ -139,15 +139,15 @@ export class Knob {
         const v = this.current();
         if (v === this.shown) return;
         this.shown = v;
-        const { min, max } = this.spec;
+        const { min, max } = this.options;
         const angle = -135 + (KNOB_SWEEP * (v - min)) / (max - min);
         this.pointer.setAttribute("transform", `rotate(${angle.toFixed(2)})`);
         // Bipolar knobs fill from their centre, the others from the start.
         const origin = min < 0 && max > 0 ? -135 + (KNOB_SWEEP * -min) / (max - min) : -135;
-        const r = this.spec.ticks ? 19 : 18;
+        const r = this.options.ticks ? 19 : 18;
         this.arc.setAttribute("d", Math.abs(angle - origin) < 0.5 ? "" : arcPath(r, Math.min(origin, angle), Math.max(origin, angle)));
         this.el.setAttribute("aria-valuenow", String(v));
-        this.el.setAttribute("aria-valuetext", this.spec.format(v));
+        this.el.setAttribute("aria-valuetext", this.options.format(v));
     }
 }
 
