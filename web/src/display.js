@@ -27,7 +27,7 @@ export const display = {
     /** @type {"auto" | number} */
     dispMode: /** @type {"auto" | number} */ ("auto"),
     /** Smoothed node positions per band index. */
-    dispB: Array.from({ length: 2 * NB }, () => ({ f: 1000, g: 0, q: 1, init: false })),
+    dispB: Array.from({ length: 2 * NB }, () => ({ f: 1000, g: 0, q: 1, init: false, on: false })),
     ana: new Float64Array(SPECTRUM_POINTS).fill(SILENCE_DB),
     anaTarget: new Float64Array(SPECTRUM_POINTS).fill(SILENCE_DB),
     anaIn: new Float64Array(SPECTRUM_POINTS).fill(SILENCE_DB),
@@ -159,12 +159,14 @@ export function draw() {
         const b = band(i);
         const target = i === pointer.dragB ? { f: pointer.dragF, g: pointer.dragG, q: pointer.dragQ } : b;
         const s = display.dispB[i];
-        if (!s.init || !b.on) {
+        // A band not drawn in the previous frame (new, or off until now) appears at its values at once.
+        if (!s.init || !b.on || !s.on) {
             s.f = target.f; s.g = target.g; s.q = target.q; s.init = true;
         } else {
             const next = glide(s, target);
             s.f = next.f; s.g = next.g; s.q = next.q;
         }
+        s.on = b.on;
         bands.push({ ...b, f: s.f, g: s.g, q: s.q });
     }
     display.displayBands = bands;

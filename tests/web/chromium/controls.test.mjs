@@ -320,10 +320,18 @@ describe("events and canvas", () => {
     });
 
     test("a band switched on jumps to its parameters; automation glides 45 % per frame", async () => {
-        await hostSet(page, "slider", "b8_freq", 2000);
-        await hostSet(page, "toggle", "b8_on", true);
+        // Frequency and switch change between two frames: the band appears at 2000 Hz, not gliding
+        // from where it was while off.
         await frames(2);
-        assert.equal(await state("display.dispB[7].f"), 2000);
+        const appeared = await page.evaluate(() => {
+            const w = /** @type {any} */ (window);
+            const send = (id, value) => w.__JUCE__.backend.emitByBackend(id, JSON.stringify({ eventType: "valueChanged", value }));
+            send("__juce__sliderb8_freq", 2000);
+            send("__juce__toggleb8_on", true);
+            w.sorrelPage.draw();
+            return w.sorrelPage.display.dispB[7].f;
+        });
+        assert.equal(appeared, 2000);
         // Stop the frame loop's own frames from interfering: step the display by hand.
         const f = await page.evaluate(() => {
             const w = /** @type {any} */ (window);
