@@ -1,0 +1,90 @@
+// Screenshots of the page in headless Chromium at the editor's default and largest sizes, light and dark,
+// compared with the references in tests/web/references (a pixel-difference threshold). Run with
+// SORREL_UPDATE_REFERENCES=1 to write the references again (and the copies in docs/ for the README).
+
+import assert from "node:assert/strict";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { launch, openPage } from "./browser.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const references = join(here, "..", "references");
+const docs = join(here, "..", "..", "..", "docs");
+const update = process.env.SORREL_UPDATE_REFERENCES === "1";
+
+/** A pixel differs when a channel moves by more than this; a picture fails above this share of them. */
+const CHANNEL_TOLERANCE = 40;
+const MAX_DIFFERING_SHARE = 0.004;
+
+/** @type {import("playwright-core").Browser} */ let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const sceneScript = readFileSync(join(here, "..", "scene.js"), "utf8");
+
+/** Applies the shared scene and lets the spectra, the range and the colour transitions settle. */
+async function scene(page, dark) {
+    await page.addScriptTag({ content: sceneScript });
+    await page.evaluate((d) => /** @type {any} */ (window).applyScene(d), dark);
+    await page.evaluate(() => new Promise((r) => {
+        let i = 0;
+        const f = () => (++i >= 120 ? r(null) : requestAnimationFrame(f));
+        requestAnimationFrame(f);
+    }));
+    await page.waitForTimeout(400);
+}
+
+/** Share of pixels that differ between two PNG images, computed in the page's own canvas. */
+async function differingShare(page, a, b) {
+    return page.evaluate(async ([x, y]) => {
+        const load = async (/** @type {string} */ b64) => {
+            const img = new Image();
+            img.src = `data:image/png;base64,${b64}`;
+            await img.decode();
+            const c = document.createElement("canvas");
+            c.width = img.width;
+            c.height = img.height;
+            const ctx = /** @type {CanvasRenderingContext2D} */ (c.getContext("2d"));
+            ctx.drawImage(img, 0, 0);
+            return ctx.getImageData(0, 0, c.width, c.height);
+        };
+        const [p, q] = [await load(x), await load(y)];
+        if (p.width !== q.width || p.height !== q.height) return 1;
+        let differing = 0;
+        for (let i = 0; i < p.data.length; i += 4) {
+            const d = Math.max(Math.abs(p.data[i] - q.data[i]), Math.abs(p.data[i + 1] - q.data[i + 1]),
+                Math.abs(p.data[i + 2] - q.data[i + 2]));
+            if (d > 40) ++differing;
+        }
+        return differing / (p.width * p.height);
+    }, [a.toString("base64"), b.toString("base64")]);
+}
+
+const cases = [
+    { width: 1040, height: 620, dark: false },
+    { width: 1040, height: 620, dark: true },
+    { width: 2080, height: 1240, dark: false },
+    { width: 2080, height: 1240, dark: true },
+];
+
+for (const c of cases) {
+    const name = `page-${c.dark ? "dark" : "light"}-${c.width}x${c.height}.png`;
+    test(`screenshot ${name} matches its reference`, async () => {
+        const { page, context, errors } = await openPage(browser, { width: c.width, height: c.height });
+        await scene(page, c.dark);
+        const shot = await page.screenshot();
+        const reference = join(references, name);
+        if (update || !existsSync(reference)) {
+            mkdirSync(references, { recursive: true });
+            writeFileSync(reference, shot);
+            if (c.width === 1040) copyFileSync(reference, join(docs, `page-${c.dark ? "dark" : "light"}.png`));
+            assert.ok(update, `${name} had no reference; written, commit it`);
+        }
+        const share = await differingShare(page, shot, readFileSync(reference));
+        assert.ok(share <= MAX_DIFFERING_SHARE, `${name}: ${(share * 100).toFixed(2)} % of pixels differ by more than ${CHANNEL_TOLERANCE}`);
+        assert.deepEqual(errors, []);
+        await context.close();
+    });
+}

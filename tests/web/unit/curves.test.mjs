@@ -1,0 +1,201 @@
+// The page's response-curve math against golden responses written by the processor's own design
+// library (tests/web/WebGoldenResponses.cpp), and against the display's own stated numbers.
+
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "node:test";
+import * as C from "../../../web/src/curves.js";
+
+const golden = JSON.parse(readFileSync(new URL("../golden-responses.json", import.meta.url), "utf8"));
+
+/** A band view with the given fields. */
+function eq(fields) {
+    return { kas: false, on: true, type: 0, f: 1000, g: 0, q: 1, slope: 0, color: 0, chan: 0, ...fields };
+}
+function kas(fields) {
+    return { ...eq(fields), kas: true };
+}
+
+/** Resets every global term to neutral, then applies `v`. */
+function globals(v = {}) {
+    C.setCurveGlobals({ phaseMode: 0, amount: 100, tilt: 0, airLevel: 0, airTone: 1, pultec: null, satQuality: 0,
+        hostFs: 48000, satTab: false, ...v });
+}
+
+/** What the page draws for one golden case at f. */
+function pageDb(c, f) {
+    if (c.band) return C.bandMag(eq(c.band), f, c.phaseMode === 3, 1);
+    if (c.kas) return C.kasMag(kas(c.kas), f);
+    return C.laneMag(f, [], 0, "eq");
+}
+
+/**
+ * Tolerances, by what the page evaluates. Where the page runs the processor's own design or analogue
+ * form, 0.01 dB. Where the Part gives a display approximation of a digital design, the measured
+ * agreement: the low cut's analogue Butterworth sections and the global tilt's analogue shelves follow
+ * the 48 kHz designs within 0.01 dB; "Flat Tilt" drawn as a straight line stays within 0.25 dB of the
+ * processor's four shelves; "Band Pass" on the unwarped axis within 0.1 dB up to 2.5 f0 (above, the
+ * bilinear design's warping towards Nyquist takes over); steep bells (bellSlopeDb) agree at the centre
+ * and beyond 2.5 octaves within 0.1 dB but have narrower skirts than the processor's steep bell
+ * design in between, so only those regions are compared.
+ */
+function tolerance(c, f) {
+    if (c.tol > 0) return c.tol;
+    if (c.name.startsWith("low cut") || c.name.startsWith("global tilt")) return 0.01;
+    if (c.name === "flat tilt") return 0.25;
+    if (c.name === "band pass") return f <= 2.5 * c.band.f ? 0.1 : null;
+    if (c.name.startsWith("steep bell")) {
+        const octaves = Math.abs(Math.log2(f / c.band.f));
+        return octaves < 0.01 || octaves >= 2.5 ? 0.1 : null;
+    }
+    throw new Error(`no tolerance for ${c.name}`);
+}
+
+test("every golden case agrees with the processor's design within its tolerance", () => {
+    assert.ok(golden.cases.length > 100);
+    const failures = [];
+    for (const c of golden.cases) {
+        globals({ phaseMode: c.phaseMode ?? 0, tilt: c.tilt ?? 0, pultec: c.pultec ?? null, hostFs: c.hostFs ?? 48000,
+            satQuality: c.satQuality ?? 0 });
+        golden.frequencies.forEach((f, i) => {
+            const tol = tolerance(c, f);
+            // Deep stop bands (below -60 dB) are not compared: rounding dominates there.
+            if (tol === null || c.db[i] < -60) return;
+            const v = pageDb(c, f);
+            if (!(Math.abs(v - c.db[i]) <= tol)) failures.push(`${c.name} at ${f.toFixed(1)} Hz: ${v} vs ${c.db[i]}`);
+        });
+    }
+    assert.deepEqual(failures, []);
+});
+
+test("the centre of a steep bell has the band's gain, and a steeper slope narrows it", () => {
+    globals();
+    let previous = Infinity;
+    for (const slope of [0, 1, 2, 7]) {
+        const b = eq({ g: 6, slope });
+        assert.ok(Math.abs(C.bandMag(b, 1000, false, 1) - 6) < 1e-9);
+        const skirt = C.bandMag(b, 600, false, 1);
+        assert.ok(skirt < previous, `slope ${slope}`);
+        previous = skirt;
+    }
+});
+
+test("flat tilt: -6 dB below 31.62 Hz and +5.204 dB at 20 kHz for g 6 at 1 kHz", () => {
+    assert.equal(C.flatTiltDb(31.5, 1000, 6), -6);
+    assert.equal(C.flatTiltDb(20, 1000, 6), -6);
+    assert.ok(C.flatTiltDb(32, 1000, 6) > -6);
+    assert.ok(Math.abs(C.flatTiltDb(1000 * 2 ** -4.983, 1000, 6) + 6) < 1e-3);
+    assert.ok(Math.abs(C.flatTiltDb(20000, 1000, 6) - 5.204) < 5e-4);
+    assert.equal(C.flatTiltDb(1000, 1000, 6), 0);
+});
+
+test("a high cut is the 48 kHz design whatever the host rate; a low cut the analogue Butterworth", () => {
+    const hc = eq({ type: 4, f: 1000, q: 0.7071, slope: 1 });
+    globals({ hostFs: 44100 });
+    const at44 = [500, 1000, 8000, 20000].map((f) => C.bandMag(hc, f, false, 1));
+    globals({ hostFs: 96000 });
+    assert.deepEqual([500, 1000, 8000, 20000].map((f) => C.bandMag(hc, f, false, 1)), at44);
+    // The 48 kHz design's zeros pull the top end far below the analogue 24 dB/oct slope.
+    assert.ok(at44[3] < -100);
+    const lc = eq({ type: 3, f: 100, q: 1, slope: 0 });
+    assert.ok(Math.abs(C.bandMag(lc, 100, false, 1) - -3.0103) < 1e-3);
+    assert.ok(Math.abs(C.bandMag(lc, 50, false, 1) - C.lcDb(50, 100, Math.SQRT1_2)) < 1e-12);
+});
+
+test("cut/boost mode: cut targets on the warped axis, boost targets on the unwarped axis", () => {
+    globals({ phaseMode: 3 });
+    const cutBell = eq({ g: -6, q: 1 });
+    assert.equal(C.bandMag(cutBell, 3000, true, 1), 20 * Math.log10(C.maatOrangeMagnitude(0, 3000, 1000, -6, 1, 48000, 0)));
+    assert.ok(Math.abs(C.bandMag(cutBell, 1000, true, 1) - -6) < 0.01);
+    const boost = eq({ g: 6, q: 1 });
+    const expected = 20 * Math.log10(C.maatBellMagnitude(3000 / 1000, 6, 10 ** (-3 / 40)));
+    assert.equal(C.bandMag(boost, 3000, true, 1), expected);
+    assert.ok(Math.abs(C.bandMag(boost, 1000, true, 1) - 6) < 1e-9);
+    // A bell's slope is ignored by the cut target.
+    assert.equal(C.bandMag(eq({ g: -6, slope: 7 }), 700, true, 1), C.bandMag(cutBell, 700, true, 1));
+    // Sword: Q times 0.857 in this mode only.
+    const sword = eq({ type: 7, g: 5, q: 2 });
+    assert.equal(C.bandMag(sword, 1300, true, 1), C.bandMag({ ...sword, q: 2 * 0.857 }, 1300, false, 1));
+    assert.notEqual(C.bandMag(sword, 1300, true, 1), C.bandMag(sword, 1300, false, 1));
+    // Shelves of either sign: the low shelf boost is G times the high shelf of -g.
+    const ls = eq({ type: 1, g: 6, q: 0.8 });
+    assert.ok(Math.abs(C.bandMag(ls, 20, true, 1) - 6) < 0.01);
+});
+
+test("the amount scales gain types only", () => {
+    globals();
+    const bell = eq({ g: 6 });
+    assert.ok(Math.abs(C.bandMag(bell, 1000, false, 0.5) - 3) < 1e-9);
+    const notch = eq({ type: 5, q: 3 });
+    assert.equal(C.bandMag(notch, 900, false, 0.5), C.bandMag(notch, 900, false, 1));
+});
+
+test("lanes: tilt, air and the passive section only on lane 0 outside the kas layer", () => {
+    const pultec = { lowBoost: 5, lowAtten: 0, highBoost: 4, bandwidth: 5, highAtten: 0, lowFreq: 1, highFreq: 3,
+        attenSel: 1, unity: true };
+    globals({ tilt: 4, airLevel: 50, airTone: 1, pultec });
+    const bands = [eq({ g: 3, chan: 0 }), eq({ g: 2, chan: 1, f: 300 }), kas({ type: 0, g: 6, f: 2000 })];
+    const f = 8000;
+    const extra = C.globalTermsDb(f);
+    assert.ok(Math.abs(extra) > 1);
+    assert.equal(C.laneMag(f, bands, 0, "eq"), C.bandMag(bands[0], f, false, 1) + extra);
+    assert.equal(C.laneMag(f, bands, 1, "eq"), C.bandMag(bands[1], f, false, 1));
+    assert.equal(C.laneMag(f, bands, 2, "all"), 0);
+    assert.equal(C.laneMag(f, bands, 0, "kas"), C.kasMag(bands[2], f));
+    assert.equal(C.laneMag(f, bands, 0, "all"), C.bandMag(bands[0], f, false, 1) + C.kasMag(bands[2], f) + extra);
+    // Air: the highpass added in phase, 20 log10 (1 + m) far above the corner.
+    globals({ airLevel: 100, airTone: 2 });
+    assert.ok(Math.abs(C.globalTermsDb(1e7) - 20 * Math.log10(2)) < 1e-3);
+    assert.ok(C.globalTermsDb(20) < 0.01);
+    globals();
+    assert.equal(C.laneMag(f, [{ ...bands[0], on: false }], 0, "eq"), 0);
+});
+
+test("node positions: cut nodes on their own curve, others on their lane's sum with the band moved", () => {
+    globals({ tilt: 2 });
+    const bands = [eq({ g: 4, f: 500 }), eq({ type: 4, f: 3000 }), eq({ g: -3, f: 4000, chan: 2 })];
+    assert.equal(C.nodeCurveDb(1, bands, 3000, 0, 1), C.bandOnlyMag({ ...bands[1], f: 3000 }, 3000));
+    const moved = bands.slice();
+    moved[0] = { ...bands[0], f: 800, g: 5 };
+    assert.equal(C.nodeCurveDb(0, bands, 800, 5, 1), C.laneMag(800, moved, 0, "eq"));
+    assert.equal(C.nodeCurveDb(2, bands, 4000, -3, 1), C.bandMag(bands[2], 4000, false, 1));
+    globals({ satTab: true });
+    const withKas = [...bands, kas({ g: 5, f: 1000 })];
+    assert.equal(C.editCurveMag(1000, withKas), C.kasMag(withKas[3], 1000));
+});
+
+test("saturation bands: gain held in [0, 12], no curve for shapeless types, rate times oversampling", () => {
+    globals({ hostFs: 44100, satQuality: 0 });
+    assert.ok(Math.abs(C.kasMag(kas({ g: -3 }), 1000)) < 1e-12);
+    assert.ok(Math.abs(C.kasMag(kas({ g: 20 }), 1000) - 12) < 1e-9);
+    assert.equal(C.kasMag(kas({ type: 3, g: 6 }), 1000), 0);
+    const hs = kas({ type: 2, g: 6, f: 15000 });
+    const at1 = C.kasMag(hs, 20000);
+    globals({ hostFs: 44100, satQuality: 2 });
+    assert.notEqual(C.kasMag(hs, 20000), at1);
+    globals({ hostFs: Number.NaN });
+    assert.equal(C.curveGlobals().hostFs, 44100);
+});
+
+test("the shelf cache empties after 128 designs and gives the same results", () => {
+    globals();
+    C.PRO_SHELF_CACHE.clear();
+    const shelf = eq({ type: 2, f: 3000, g: 5, q: 2 });
+    const before = C.bandMag(shelf, 9000, false, 1);
+    for (let i = 0; i < 127; ++i) C.bandMag(eq({ type: 1, f: 100 + i, g: 3 }), 50, false, 1);
+    assert.equal(C.PRO_SHELF_CACHE.size, 128);
+    C.bandMag(eq({ type: 1, f: 5000, g: 3 }), 50, false, 1);
+    assert.equal(C.PRO_SHELF_CACHE.size, 1);
+    assert.equal(C.bandMag(shelf, 9000, false, 1), before);
+});
+
+test("the passive section is 0 dB when off and adds its make-up gain unless unity is on", () => {
+    globals();
+    assert.equal(C.pultecMag(1000), 0);
+    const flat = { lowBoost: 0, lowAtten: 0, highBoost: 0, bandwidth: 5, highAtten: 0, lowFreq: 1, highFreq: 3,
+        attenSel: 1, unity: false };
+    globals({ pultec: flat });
+    assert.ok(Math.abs(C.pultecMag(100) - 20 * Math.log10(1.1406690713)) < 1e-4);
+    globals({ pultec: { ...flat, unity: true, lowBoost: Number.NaN, bandwidth: Number.NaN } });
+    assert.ok(Math.abs(C.pultecMag(100)) < 1e-4);
+});

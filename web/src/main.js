@@ -1,0 +1,32 @@
+// The page's entry: binds the parameters, builds the controls, starts the event intake and the display.
+
+import { buildControls, renderControls } from "./controls.js";
+import { curveGlobals } from "./curves.js";
+import { display, draw, startDisplay } from "./display.js";
+import { startEvents } from "./events.js";
+import { onParameterChange, preview } from "./params.js";
+import { page } from "./state.js";
+
+/** Many states can change at once (a preset, a snapshot); the controls are brought up to date once. */
+let renderQueued = false;
+function queueRender() {
+    if (renderQueued) return;
+    renderQueued = true;
+    queueMicrotask(() => {
+        renderQueued = false;
+        renderControls();
+    });
+}
+
+// The page's own state is open to inspection (browser tests, development); it holds no parameters.
+/** @type {any} */ (window).sorrelPage = { page, display, draw, curveGlobals };
+if (preview) {
+    page.sel = 2;
+    page.selSet = new Set([2]);
+    page.stageWetMemory = 64;
+}
+buildControls();
+onParameterChange(queueRender);
+startEvents();
+renderControls();
+startDisplay();
