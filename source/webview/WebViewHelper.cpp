@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <json-glib/json-glib.h>
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
@@ -29,7 +30,6 @@ constexpr int defaultHeight = 620;
 
 struct Helper
 {
-    JSCContext* json = nullptr; // used only to parse and write JSON
     GByteArray* received = nullptr;
     GHashTable* pendingRequests = nullptr; // request id -> WebKitURISchemeRequest*
     guint nextRequestId = 1;
@@ -61,10 +61,16 @@ void writeAll (const char* data, size_t size)
     }
 }
 
-/** Sends a JSON object built from the given string properties and one optional integer property. */
-void sendObject (JSCValue* object)
+// JSON goes through json-glib: a JavaScriptCore context in this process would stall the view's
+// loading.
+
+void sendObject (JsonObject* object)
 {
-    gchar* text = jsc_value_to_json (object, 0);
+    auto* node = json_node_new (JSON_NODE_OBJECT);
+    json_node_set_object (node, object);
+    gchar* text = json_to_string (node, FALSE);
+    json_node_unref (node);
+
     const auto length = (guint32) strlen (text);
     const unsigned char header[4] = { (unsigned char) (length & 0xff), (unsigned char) ((length >> 8) & 0xff),
                                       (unsigned char) ((length >> 16) & 0xff),
@@ -74,69 +80,36 @@ void sendObject (JSCValue* object)
     g_free (text);
 }
 
-JSCValue* newMessage (const char* type)
+JsonObject* newMessage (const char* type)
 {
-    auto* object = jsc_value_new_object (helper.json, nullptr, nullptr);
-    auto* value = jsc_value_new_string (helper.json, type);
-    jsc_value_object_set_property (object, "type", value);
-    g_object_unref (value);
+    auto* object = json_object_new();
+    json_object_set_string_member (object, "type", type);
     return object;
-}
-
-void setString (JSCValue* object, const char* name, const char* text)
-{
-    auto* value = jsc_value_new_string (helper.json, text);
-    jsc_value_object_set_property (object, name, value);
-    g_object_unref (value);
-}
-
-void setNumber (JSCValue* object, const char* name, double number)
-{
-    auto* value = jsc_value_new_number (helper.json, number);
-    jsc_value_object_set_property (object, name, value);
-    g_object_unref (value);
 }
 
 void sendSimple (const char* type, const char* key = nullptr, const char* text = nullptr)
 {
     auto* message = newMessage (type);
     if (key != nullptr)
-        setString (message, key, text);
+        json_object_set_string_member (message, key, text);
     sendObject (message);
-    g_object_unref (message);
+    json_object_unref (message);
 }
 
-std::string stringProperty (JSCValue* object, const char* name)
+std::string stringProperty (JsonObject* object, const char* name)
 {
-    auto* value = jsc_value_object_get_property (object, name);
-    std::string result;
-    if (value != nullptr && jsc_value_is_string (value))
-    {
-        gchar* text = jsc_value_to_string (value);
-        result = text;
-        g_free (text);
-    }
-    if (value != nullptr)
-        g_object_unref (value);
-    return result;
+    const auto* text = json_object_get_string_member_with_default (object, name, "");
+    return text != nullptr ? text : "";
 }
 
-double numberProperty (JSCValue* object, const char* name)
+double numberProperty (JsonObject* object, const char* name)
 {
-    auto* value = jsc_value_object_get_property (object, name);
-    const auto result = value != nullptr && jsc_value_is_number (value) ? jsc_value_to_double (value) : 0.0;
-    if (value != nullptr)
-        g_object_unref (value);
-    return result;
+    return json_object_get_double_member_with_default (object, name, 0.0);
 }
 
-bool booleanProperty (JSCValue* object, const char* name)
+bool booleanProperty (JsonObject* object, const char* name)
 {
-    auto* value = jsc_value_object_get_property (object, name);
-    const auto result = value != nullptr && jsc_value_to_boolean (value);
-    if (value != nullptr)
-        g_object_unref (value);
-    return result;
+    return json_object_get_boolean_member_with_default (object, name, FALSE);
 }
 
 //==============================================================================
@@ -154,6 +127,12 @@ void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
         sendSimple ("loaded");
 }
 
+gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+{
+    g_printerr ("sorrel-webview: loading %s failed: %s\n", uri, error != nullptr ? error->message : "?");
+    return FALSE;
+}
+
 gboolean onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)
 {
     sendSimple ("failed", "reason", "the web content process ended");
@@ -166,14 +145,14 @@ void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
     g_hash_table_insert (helper.pendingRequests, GUINT_TO_POINTER (id), g_object_ref (request));
 
     auto* message = newMessage ("resource");
-    setNumber (message, "id", id);
+    json_object_set_int_member (message, "id", id);
     const auto* path = webkit_uri_scheme_request_get_path (request);
-    setString (message, "path", path != nullptr && *path != '\0' ? path : "/");
+    json_object_set_string_member (message, "path", path != nullptr && *path != '\0' ? path : "/");
     sendObject (message);
-    g_object_unref (message);
+    json_object_unref (message);
 }
 
-void answerResource (JSCValue* message)
+void answerResource (JsonObject* message)
 {
     const auto id = (guint) numberProperty (message, "id");
     auto* request =
@@ -202,7 +181,7 @@ void answerResource (JSCValue* message)
     g_hash_table_remove (helper.pendingRequests, GUINT_TO_POINTER (id));
 }
 
-void createView (JSCValue* init)
+void createView (JsonObject* init)
 {
     const auto dataDir = stringProperty (init, "dataDir");
     const auto cacheDir = stringProperty (init, "cacheDir");
@@ -235,6 +214,7 @@ void createView (JSCValue* init)
     webkit_settings_set_enable_write_console_messages_to_stdout (settings, TRUE);
 
     g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
+    g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
     g_signal_connect (helper.view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
 
     helper.plug = gtk_plug_new (0);
@@ -244,9 +224,9 @@ void createView (JSCValue* init)
     gtk_widget_show_all (helper.plug);
 
     auto* message = newMessage ("ready");
-    setNumber (message, "plug", (double) gtk_plug_get_id (GTK_PLUG (helper.plug)));
+    json_object_set_int_member (message, "plug", (gint64) gtk_plug_get_id (GTK_PLUG (helper.plug)));
     sendObject (message);
-    g_object_unref (message);
+    json_object_unref (message);
 
     g_object_unref (dataManager);
 }
@@ -254,15 +234,18 @@ void createView (JSCValue* init)
 void handleFrame (const char* text, size_t length)
 {
     const std::string json (text, length);
-    auto* message = jsc_value_new_from_json (helper.json, json.c_str());
-    if (message == nullptr || ! jsc_value_is_object (message))
+    auto* root = json_from_string (json.c_str(), nullptr);
+    if (root == nullptr || ! JSON_NODE_HOLDS_OBJECT (root))
     {
-        if (message != nullptr)
-            g_object_unref (message);
+        if (root != nullptr)
+            json_node_unref (root);
         return;
     }
+    auto* message = json_node_get_object (root);
 
     const auto type = stringProperty (message, "type");
+    if (g_getenv ("SORREL_WEBVIEW_DEBUG") != nullptr)
+        g_printerr ("sorrel-webview: frame %s\n", type.c_str());
     if (type == "init" && helper.view == nullptr)
         createView (message);
     else if (type == "navigate" && helper.view != nullptr)
@@ -276,7 +259,7 @@ void handleFrame (const char* text, size_t length)
     else if (type == "resource")
         answerResource (message);
 
-    g_object_unref (message);
+    json_node_unref (root);
 }
 
 gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
@@ -311,8 +294,6 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
 
 int main (int argc, char** argv)
 {
-    helper.json = jsc_context_new();
-
     // XEmbed needs X11, whatever the session offers.
     gdk_set_allowed_backends ("x11");
     if (! gtk_init_check (&argc, &argv))
