@@ -309,8 +309,10 @@ void CorvoEQAudioProcessorEditor::timerCallback()
             break;
         }
 
+    // The rate counts as sent only once the page could see it: an editor whose first ticks come
+    // before it is on screen still tells the page.
     const auto rate = processor.getSampleRate();
-    if (browser != nullptr && rate > 0.0 && std::abs (rate - lastSentHostRate) > 0.5)
+    if (browser != nullptr && browser->isShowingPage() && rate > 0.0 && std::abs (rate - lastSentHostRate) > 0.5)
     {
         lastSentHostRate = rate;
         browser->emitEventIfBrowserIsVisible ("hostFs", rate);

@@ -3,8 +3,8 @@
 
 Usage: xwd_image.py <dump.xwd> [--region X Y W H] [--min-colours N] [--png out.png]
 
-Prints the number of distinct colours in the region and exits 1 when there are fewer than
---min-colours (default 8): a blank or single-colour window fails. --png writes the region as a PNG
+Prints the number of distinct colours in the region and the share of its commonest colour, and exits 1
+when there are fewer than --min-colours (default 8): a blank or single-colour window fails. --png writes the region as a PNG
 for a person to look at.
 """
 import argparse
@@ -58,8 +58,13 @@ def main():
     x0, y0 = max(0, x0), max(0, y0)
     w, h = min(w, width - x0), min(h, height - y0)
     rows = [[pixel(image, x, y) for x in range(x0, x0 + w)] for y in range(y0, y0 + h)]
-    colours = {p for row in rows for p in row}
-    print(f"{len(colours)} colours in {w}x{h} at {x0},{y0}")
+    counts = {}
+    for row in rows:
+        for p in row:
+            counts[p] = counts.get(p, 0) + 1
+    top = max(counts.values()) / max(1, w * h)
+    print(f"{len(counts)} colours in {w}x{h} at {x0},{y0}; the commonest covers {top:.3f}")
+    colours = counts
     if args.png:
         write_png(args.png, rows, w, h)
     return 0 if len(colours) >= args.min_colours else 1

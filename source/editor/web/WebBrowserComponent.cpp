@@ -221,6 +221,11 @@ void WebBrowserComponent::handlePageMessage (const juce::String& message)
     if (! options.nativeIntegrationEnabled)
         return;
 
+    // The page listens once its scripts have run, and the first thing the front-end library does
+    // then is post; load-finished can come before that, while module scripts are still loading.
+    if (! pageLoaded)
+        handlePageLoaded();
+
     const auto parsed = juce::JSON::parse (message);
     const auto eventId = parsed.getProperty ("eventId", {}).toString();
     if (eventId.isEmpty())
@@ -269,6 +274,8 @@ void WebBrowserComponent::invokeNativeFunction (const juce::var& payload)
 
 void WebBrowserComponent::handlePageLoaded()
 {
+    if (pageLoaded)
+        return;
     pageLoaded = true;
     const auto scripts = std::exchange (queuedScripts, {});
     for (const auto& script : scripts)

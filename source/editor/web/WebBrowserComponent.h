@@ -37,7 +37,8 @@ public:
         virtual ~Host() = default;
         /** A string the page passed to window.__JUCE__.postMessage. */
         virtual void handlePageMessage (const juce::String& message) = 0;
-        /** The page at the current address has finished loading. */
+        /** The page at the current address has loaded and listens for events. The browser also
+            assumes this on the page's first message. */
         virtual void handlePageLoaded() = 0;
         /** The view asks for a resource under the resource-provider root; `reply` may be called
             later, once. */
@@ -160,8 +161,11 @@ public:
         std::function<void (std::optional<std::vector<std::byte>>, const juce::String&)> reply) override;
     void handleViewFailed (const juce::String& reason) override;
 
+    /** Whether events reach the page now (the view is showing). */
+    bool isShowingPage() const { return view != nullptr && view->isPageVisible(); }
+
 private:
-    bool isBrowserVisible() const { return view != nullptr && view->isPageVisible(); }
+    bool isBrowserVisible() const { return isShowingPage(); }
 
     void invokeNativeFunction (const juce::var& payload);
     void sendToPage (const juce::String& eventId, const juce::var& object);

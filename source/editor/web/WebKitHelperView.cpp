@@ -129,10 +129,8 @@ void WebKitHelperView::helperMessage (const juce::var& message)
     {
         host->handlePageMessage (message.getProperty ("text", {}).toString());
     }
-    else if (type == "loaded")
-    {
-        host->handlePageLoaded();
-    }
+    // "loaded" (load finished) is not the page being ready: module scripts may still be loading. The
+    // browser takes the page's first message as that sign instead.
     else if (type == "resource")
     {
         const auto id = message.getProperty ("id", 0);
