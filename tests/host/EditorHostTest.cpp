@@ -86,9 +86,11 @@ namespace
         // the plug-in hears silence in these tests (the spectra arrive, at -80 dB), so the level is
         // checked through the VST3 only.
         if (GetParam() == Format::vst3)
+        {
             EXPECT_TRUE (runUntil ([&] { return console.has ("loud analyzerPre") && console.has ("loud analyzer "); },
                                    eventTimeoutMs, plugin.get()))
                 << console.bridgeLines().joinIntoString ("\n");
+        }
 
         // Host automation reaches the page's slider state.
         plugin->setPlainValue ("b2_gain", 6.0f);
