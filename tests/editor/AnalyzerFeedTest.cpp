@@ -125,7 +125,7 @@ TEST (AnalyzerFeed, PullAfterAPauseDiscardsAndRecordsThePoll)
     EXPECT_EQ (f.pollMs.load(), 2200u);
 }
 
-TEST (AnalyzerFeed, EmptyingMovesOnlyTheWritePosition)
+TEST (AnalyzerFeed, EmptyingSkipsWhatIsPendingAndWritingResumes)
 {
     Feed f;
     f.pollMs = 1000;
