@@ -134,15 +134,19 @@ TEST_F (Relays, NothingReachesAHiddenPageAndEventsWaitForTheLoad)
     pumpMessages();
     EXPECT_TRUE (view->take ("__juce__slidertilt").empty());
 
-    // A new page: events queue until it has loaded, then arrive in order.
+    // A new page: events wait until the page shows it listens (its first message), then arrive in
+    // order, before the answers to that message.
     view->visibleForTest = true;
     browser().goToURL ("juce://juce.backend/");
-    pagePosts ("__juce__slidertilt", event ("requestInitialUpdate"));
+    processor.getParameterTree().getParameter ("tilt")->setValueNotifyingHost (0.2f);
+    pumpMessages();
     EXPECT_TRUE (view->events.empty());
-    browser().handlePageLoaded();
+    pagePosts ("__juce__slidertilt", event ("requestInitialUpdate"));
     const auto sent = view->take ("__juce__slidertilt");
-    ASSERT_EQ (sent.size(), 2u);
-    EXPECT_EQ (sent[0].payload["eventType"].toString(), "propertiesChanged");
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0].payload["eventType"].toString(), "valueChanged");
+    EXPECT_EQ (sent[1].payload["eventType"].toString(), "propertiesChanged");
+    EXPECT_EQ (sent[2].payload["eventType"].toString(), "valueChanged");
 }
 
 } // namespace

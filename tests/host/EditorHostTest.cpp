@@ -108,7 +108,13 @@ namespace
         EXPECT_LT (colours.commonestShare, 0.9) << dump.getFullPathName();
 
         // The page's own checks: every native function, then a parameter set through its state.
-        clickAt (bounds.getTopLeft() + runChecksButton);
+        // A click can land while the view is still busy with the previous events; one that started
+        // nothing within a few seconds is repeated.
+        for (int attempt = 0; attempt < 3 && ! console.has ("checks started"); ++attempt)
+        {
+            clickAt (bounds.getTopLeft() + runChecksButton);
+            runUntil ([&] { return console.has ("checks started"); }, 3000, plugin.get());
+        }
         ASSERT_TRUE (runUntil ([&] { return console.has ("checks finished"); }, eventTimeoutMs, plugin.get()))
             << console.bridgeLines().joinIntoString ("\n");
         const auto answers = console.bridgeLines().joinIntoString ("\n");

@@ -180,11 +180,16 @@ std::vector<pid_t> helperProcesses()
 
 bool dumpScreen (const juce::File& dump)
 {
-    juce::ChildProcess xwd;
-    if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent", "-out", dump.getFullPathName() }))
-        return false;
-    xwd.waitForProcessToFinish (20000);
-    return dump.getSize() > 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        dump.deleteFile();
+        juce::ChildProcess xwd;
+        if (xwd.start (juce::StringArray { "xwd", "-root", "-silent", "-out", dump.getFullPathName() }))
+            xwd.waitForProcessToFinish (20000);
+        if (dump.getSize() > 0)
+            return true;
+    }
+    return false;
 }
 
 RegionColours countColours (const juce::File& dump, juce::Rectangle<int> region, const juce::File& png)
