@@ -22,7 +22,9 @@ ninja -C "$design" -j "$SORREL_JOBS"
 ctest --test-dir "$design" --output-on-failure -j "$SORREL_JOBS"
 
 start=$(date +%s)
-ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 900
+# The editor tests open windows: the whole run gets a virtual X display of its own.
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 900
 echo "test: ctest took $(( $(date +%s) - start )) s"
 
 "$root/scripts/fuzz.sh"

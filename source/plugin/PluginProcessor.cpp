@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "plugin/LatencyModel.h"
 #include "plugin/StateFile.h"
 
@@ -69,9 +70,7 @@ void CorvoEQAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* CorvoEQAudioProcessor::createEditor()
 {
-    // The framework's generic editor until the web editor replaces it: every parameter stays
-    // reachable from the plug-in window meanwhile.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvoEQAudioProcessorEditor (*this);
 }
 
 bool CorvoEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -173,7 +172,31 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     gainsValid.store (false);
     modeInEffect.store (corvo::phaseModeIndex (corvo::readValue (params.phaseMode)));
 
+    // Only the writer's position moves here: the editor may be pulling on the message thread.
+    analyzerFeed.clear();
+
     updateReportedLatency();
+}
+
+//==============================================================================
+void CorvoEQAudioProcessor::pushAnalyzerSamples (juce::uint32 blockStartMs, const float* postLeft,
+                                                 const float* postRight, const float* preLeft, const float* preRight,
+                                                 int numSamples) noexcept
+{
+    analyzerFeed.pushAnalyzerSamples (blockStartMs, postLeft, postRight, preLeft, preRight, numSamples);
+}
+
+int CorvoEQAudioProcessor::pullAnalyzerSamples (float* postOut, float* preOut, int maxSamples,
+                                                bool* discardedStale) noexcept
+{
+    return analyzerFeed.pullAnalyzerSamples (juce::Time::getMillisecondCounter(), postOut, preOut, maxSamples,
+                                             discardedStale);
+}
+
+int CorvoEQAudioProcessor::requestedSoloBand (juce::uint32 nowMs) const noexcept
+{
+    const auto elapsed = corvo::millisecondsSincePoll (nowMs, lastEditorPollMs.load (std::memory_order_relaxed));
+    return elapsed > (std::int64_t) editorPollTimeoutMs ? -1 : soloBandIndex.load (std::memory_order_relaxed);
 }
 
 void CorvoEQAudioProcessor::reset()

@@ -14,6 +14,7 @@
 #include "dsp/PassiveFilter.h"
 #include "dsp/SaturationStage.h"
 #include "dsp/TiltFilter.h"
+#include "editor/AnalyzerFeed.h"
 #include "parameters/ParameterPointers.h"
 #include "plugin/StateFile.h"
 
@@ -126,11 +127,34 @@ public:
     int getModeInEffect() const noexcept { return modeInEffect.load(); }
 
     /** Band the editor asks to hear alone (-1: none) and the time of its last poll (message thread
-        writes, audio thread reads; plain 32-bit values). The request holds only while the editor
-        polls: one not refreshed for more than this many milliseconds lapses. */
+        writes, audio thread reads; plain 32-bit values; a poll time of 0 means never). The request
+        holds only while the editor polls: one not refreshed for more than this many milliseconds
+        lapses. */
     static constexpr juce::uint32 editorPollTimeoutMs = 1000;
     std::atomic<int> soloBandIndex { -1 };
     std::atomic<juce::uint32> lastEditorPollMs { 0 };
+
+    //==============================================================================
+    // The analyzer feed from the audio thread to the editor (see corvo::AnalyzerFeed).
+
+    /** Audio thread, at the end of each block: the block's output and its latency-aligned input.
+        `blockStartMs` is the millisecond counter read at the start of the block. */
+    void pushAnalyzerSamples (juce::uint32 blockStartMs, const float* postLeft, const float* postRight,
+                              const float* preLeft, const float* preRight, int numSamples) noexcept;
+
+    /** Message thread: records the poll and copies up to maxSamples pending samples; see
+        corvo::AnalyzerFeed::pullAnalyzerSamples. */
+    int pullAnalyzerSamples (float* postOut, float* preOut, int maxSamples, bool* discardedStale = nullptr) noexcept;
+
+    /** The dynamic bands' 48 meter values: 24 offsets in dB, then 24 detector levels in dB. */
+    const std::array<std::atomic<float>, corvo::DynamicBands::meterCount>& bandDynMeters() const noexcept
+    {
+        return dynamics.bandDynMeters();
+    }
+
+    /** The band the solo stage should audition now: soloBandIndex while the editor has polled within
+        the timeout (a poll stamped during the block counts as just now), else -1. */
+    int requestedSoloBand (juce::uint32 nowMs) const noexcept;
 
 private:
     void timerCallback() override;
@@ -184,6 +208,8 @@ private:
     std::atomic<bool> gainsValid { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> reportedLatency { 0 };
+
+    corvo::AnalyzerFeed analyzerFeed { lastEditorPollMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvoEQAudioProcessor)
 };

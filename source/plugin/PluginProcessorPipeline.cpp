@@ -105,11 +105,9 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     if (numSamples <= 0)
         return;
 
-    // The solo holds only while the editor keeps polling; unsigned arithmetic copes with the counter
-    // wrapping, and a poll time from the future counts as lapsed.
+    // The solo holds only while the editor keeps polling.
     const auto now = juce::Time::getMillisecondCounter();
-    const auto soloIndex =
-        now - lastEditorPollMs.load (std::memory_order_relaxed) > editorPollTimeoutMs ? -1 : soloBandIndex.load();
+    const auto soloIndex = requestedSoloBand (now);
 
     const auto numChannels = juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, getTotalNumInputChannels()));
     const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
@@ -223,6 +221,11 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
             break;
         }
     }
+
+    // The analyzer hears the output beside the input it lines up with.
+    const auto* aligned = latencyAligner.alignedChannels();
+    pushAnalyzerSamples (now, hostChannels[0], numChannels > 1 ? hostChannels[1] : nullptr, aligned[0],
+                         numChannels > 1 ? aligned[1] : nullptr, numSamples);
 }
 
 void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept

@@ -214,11 +214,11 @@ TEST (PipelineSolo, TheAuditionHoldsWhileTheEditorPollsAndLapsesAfterASecond)
         ASSERT_EQ (out[0][(size_t) k], in[0][(size_t) k]) << k;
     EXPECT_EQ (p.getBandSolo().heldBand(), -1);
 
-    // A poll time from the future (a reset counter) counts as lapsed too.
-    p.lastEditorPollMs.store (juce::Time::getMillisecondCounter() + 60000);
+    // A poll stamped after the block read the counter (the editor polled during the block) counts
+    // as just polled, not as a poll more than a second old.
+    p.lastEditorPollMs.store (juce::Time::getMillisecondCounter() + 5);
     out = host.process (in, blockSize);
-    EXPECT_EQ (p.getBandSolo().heldBand(), -1);
-    EXPECT_EQ (out, in);
+    EXPECT_EQ (p.getBandSolo().heldBand(), 2);
 }
 
 } // namespace

@@ -172,14 +172,22 @@ namespace
     }
 
     /** An editor that polls every block while the user auditions one band after another (including
-        "none" and an index out of range), then stops polling so the audition lapses. */
+        "none" and an index out of range), then stops polling so the audition lapses. Its polls drain
+        the analyzer feed now and then, as the editor's timer does, so the blocks push into a feed
+        that is sometimes empty, sometimes part full and sometimes full. */
     void pollEditor (AudioHost& host, int block)
     {
         auto& processor = dynamic_cast<CorvoEQAudioProcessor&> (host.getProcessor());
         constexpr juce::uint32 lapsedPollMs = 2000; // longer than the processor waits for a poll
+        static std::vector<float> post (4096), pre (4096);
 
         const auto now = juce::Time::getMillisecondCounter();
-        processor.lastEditorPollMs.store (block < 16 ? now : now - lapsedPollMs);
+        if (block < 16 && block % 3 == 1)
+            while (processor.pullAnalyzerSamples (post.data(), pre.data(), (int) post.size()) > 0)
+            {
+            }
+        else
+            processor.lastEditorPollMs.store (block < 16 ? now : now - lapsedPollMs);
         // Stepping by 5 through NB + 2 values visits "none" (-1), most bands and an index past the last.
         processor.soloBandIndex.store ((5 * block) % (NB + 2) - 1);
     }

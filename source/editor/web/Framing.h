@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace corvo::web
+{
+
+/** Length-prefixed frames between the editor and its view helper: a 32-bit little-endian byte count,
+    then that many bytes of UTF-8 JSON text. The helper writes the same format. */
+namespace framing
+{
+    /** Frames above this size are refused: a peer that sends one is broken. */
+    constexpr juce::uint32 maximumFrameBytes = 64u * 1024u * 1024u;
+
+    /** The frame carrying `json`. */
+    juce::MemoryBlock encodeFrame (const juce::String& json);
+
+    /** Collects bytes as they arrive and hands out whole frames.
+
+        Threading: one thread at a time.
+    */
+    class FrameReader
+    {
+    public:
+        /** Adds received bytes. Returns false when the stream is broken (a frame announced above
+            the maximum size); the reader then stays broken. */
+        bool append (const void* data, size_t numBytes);
+
+        /** The next whole frame's text, if one has arrived. */
+        std::optional<juce::String> nextFrame();
+
+        bool isBroken() const noexcept { return broken; }
+
+    private:
+        juce::MemoryBlock pending;
+        size_t readOffset = 0;
+        bool broken = false;
+    };
+} // namespace framing
+
+} // namespace corvo::web

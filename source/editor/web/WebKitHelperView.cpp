@@ -1,0 +1,160 @@
+#include "editor/web/WebKitHelperView.h"
+
+#include <csignal>
+
+namespace corvo::web
+{
+
+std::unique_ptr<PageView> createDefaultPageView()
+{
+    return std::make_unique<WebKitHelperView>();
+}
+
+WebKitHelperView::WebKitHelperView()
+{
+    setOpaque (true);
+}
+
+WebKitHelperView::~WebKitHelperView()
+{
+    stopTimer();
+    // The embedded window goes first, then the process that owns it.
+    embedded = nullptr;
+    connection = nullptr;
+}
+
+juce::File WebKitHelperView::findHelperExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (helperName);
+}
+
+int WebKitHelperView::getHelperProcessId() const noexcept
+{
+    return connection != nullptr && ! failed ? (int) connection->getProcessId() : 0;
+}
+
+void WebKitHelperView::start (Host& hostToUse, const StartInfo& info)
+{
+    host = &hostToUse;
+    connection = std::make_unique<HelperConnection> (static_cast<HelperConnection::Listener&> (*this));
+
+    juce::String error;
+    if (! connection->start (findHelperExecutable(), error))
+    {
+        // Told after the constructor returns, so the browser is whole when it hears of it.
+        juce::WeakReference<WebKitHelperView> weakThis (this);
+        juce::MessageManager::callAsync (
+            [weakThis, error]
+            {
+                if (auto* self = weakThis.get())
+                    self->fail (error);
+            });
+        return;
+    }
+
+    send ("init", { { "userScript", info.userScript },
+                    { "dataDir", info.userDataFolder.getFullPathName() },
+                    { "cacheDir", info.userDataFolder.getChildFile ("cache").getFullPathName() } });
+    startTimer (startTimeoutMs);
+}
+
+void WebKitHelperView::send (const juce::String& type, std::initializer_list<std::pair<const char*, juce::var>> fields)
+{
+    if (connection == nullptr || failed)
+        return;
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("type", type);
+    for (const auto& [name, value] : fields)
+        object->setProperty (name, value);
+    connection->send (juce::var (object));
+}
+
+void WebKitHelperView::goToURL (const juce::String& url)
+{
+    send ("navigate", { { "url", url } });
+}
+
+void WebKitHelperView::evaluateJavascript (const juce::String& script)
+{
+    send ("evaluate", { { "script", script } });
+}
+
+void WebKitHelperView::resized()
+{
+    if (embedded != nullptr)
+        embedded->setBounds (getLocalBounds());
+}
+
+void WebKitHelperView::timerCallback()
+{
+    stopTimer();
+    if (embedded == nullptr)
+        fail ("the helper process did not show its window within " + juce::String (startTimeoutMs / 1000) + " seconds");
+}
+
+void WebKitHelperView::fail (const juce::String& reason)
+{
+    if (failed)
+        return;
+    failed = true;
+    stopTimer();
+    embedded = nullptr;
+    if (connection != nullptr && connection->getProcessId() > 0)
+        ::kill (connection->getProcessId(), SIGKILL);
+    if (host != nullptr)
+        host->handleViewFailed (reason);
+}
+
+void WebKitHelperView::helperGone (const juce::String& reason)
+{
+    fail (reason);
+}
+
+void WebKitHelperView::helperMessage (const juce::var& message)
+{
+    if (failed || host == nullptr)
+        return;
+
+    const auto type = message.getProperty ("type", {}).toString();
+
+    if (type == "ready")
+    {
+        stopTimer();
+        const auto plugId = (juce::int64) message.getProperty ("plug", 0);
+        embedded = std::make_unique<juce::XEmbedComponent> ((unsigned long) plugId, true, false);
+        addAndMakeVisible (*embedded);
+        resized();
+    }
+    else if (type == "message")
+    {
+        host->handlePageMessage (message.getProperty ("text", {}).toString());
+    }
+    // "loaded" (load finished) is not the page being ready: module scripts may still be loading. The
+    // browser takes the page's first message as that sign instead.
+    else if (type == "resource")
+    {
+        const auto id = message.getProperty ("id", 0);
+        juce::WeakReference<WebKitHelperView> weakThis (this);
+        host->handleResourceRequest (
+            message.getProperty ("path", {}).toString(),
+            [weakThis, id] (std::optional<std::vector<std::byte>> data, const juce::String& mimeType)
+            {
+                auto* self = weakThis.get();
+                if (self == nullptr)
+                    return;
+                if (data.has_value())
+                    self->send ("resource", { { "id", id },
+                                              { "found", true },
+                                              { "mime", mimeType },
+                                              { "data", juce::Base64::toBase64 (data->data(), data->size()) } });
+                else
+                    self->send ("resource", { { "id", id }, { "found", false } });
+            });
+    }
+    else if (type == "failed")
+    {
+        fail (message.getProperty ("reason", "the helper gave up").toString());
+    }
+}
+
+} // namespace corvo::web

@@ -1,0 +1,313 @@
+// sorrel-webview: the process that shows the editor's page. It holds a WebKitGTK view inside a
+// GtkPlug, which the editor embeds through XEmbed, so GTK never runs inside the host process.
+//
+// It talks to the editor over the socket it inherits on file descriptor 3, in length-prefixed JSON
+// frames (a 32-bit little-endian byte count, then UTF-8 JSON). From the editor: "init" (the backend
+// script to inject at document start and the website-data folders), "navigate", "evaluate" and
+// "resource" (the answer to a request). To the editor: "ready" (the plug's window id), "message"
+// (a string the page posted), "loaded", "resource" (a request for a path under juce://juce.backend/)
+// and "failed". It exits as soon as the socket closes.
+
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <json-glib/json-glib.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int editorFd = 3;
+constexpr guint32 maximumFrameBytes = 64u * 1024u * 1024u;
+constexpr int defaultWidth = 1040;
+constexpr int defaultHeight = 620;
+
+struct Helper
+{
+    GByteArray* received = nullptr;
+    GHashTable* pendingRequests = nullptr; // request id -> WebKitURISchemeRequest*
+    guint nextRequestId = 1;
+    WebKitWebView* view = nullptr;
+    GtkWidget* plug = nullptr;
+};
+
+Helper helper;
+
+void quit()
+{
+    // Nothing to save: the editor owns all state. Leaving at once also covers a half-built view.
+    _exit (0);
+}
+
+void writeAll (const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::send (editorFd, data, size, MSG_NOSIGNAL);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            quit();
+        }
+        data += written;
+        size -= (size_t) written;
+    }
+}
+
+// JSON goes through json-glib: a JavaScriptCore context in this process would stall the view's
+// loading.
+
+void sendObject (JsonObject* object)
+{
+    auto* node = json_node_new (JSON_NODE_OBJECT);
+    json_node_set_object (node, object);
+    gchar* text = json_to_string (node, FALSE);
+    json_node_unref (node);
+
+    const auto length = (guint32) strlen (text);
+    const unsigned char header[4] = { (unsigned char) (length & 0xff), (unsigned char) ((length >> 8) & 0xff),
+                                      (unsigned char) ((length >> 16) & 0xff),
+                                      (unsigned char) ((length >> 24) & 0xff) };
+    writeAll (reinterpret_cast<const char*> (header), sizeof (header));
+    writeAll (text, length);
+    g_free (text);
+}
+
+JsonObject* newMessage (const char* type)
+{
+    auto* object = json_object_new();
+    json_object_set_string_member (object, "type", type);
+    return object;
+}
+
+void sendSimple (const char* type, const char* key = nullptr, const char* text = nullptr)
+{
+    auto* message = newMessage (type);
+    if (key != nullptr)
+        json_object_set_string_member (message, key, text);
+    sendObject (message);
+    json_object_unref (message);
+}
+
+std::string stringProperty (JsonObject* object, const char* name)
+{
+    const auto* text = json_object_get_string_member_with_default (object, name, "");
+    return text != nullptr ? text : "";
+}
+
+double numberProperty (JsonObject* object, const char* name)
+{
+    return json_object_get_double_member_with_default (object, name, 0.0);
+}
+
+bool booleanProperty (JsonObject* object, const char* name)
+{
+    return json_object_get_boolean_member_with_default (object, name, FALSE);
+}
+
+//==============================================================================
+void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
+{
+    auto* value = webkit_javascript_result_get_js_value (result);
+    gchar* text = jsc_value_to_string (value);
+    sendSimple ("message", "text", text);
+    g_free (text);
+}
+
+void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
+{
+    if (event == WEBKIT_LOAD_FINISHED)
+        sendSimple ("loaded");
+}
+
+gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+{
+    g_printerr ("sorrel-webview: loading %s failed: %s\n", uri, error != nullptr ? error->message : "?");
+    return FALSE;
+}
+
+gboolean onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)
+{
+    sendSimple ("failed", "reason", "the web content process ended");
+    return FALSE;
+}
+
+void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
+{
+    const auto id = helper.nextRequestId++;
+    g_hash_table_insert (helper.pendingRequests, GUINT_TO_POINTER (id), g_object_ref (request));
+
+    auto* message = newMessage ("resource");
+    json_object_set_int_member (message, "id", id);
+    const auto* path = webkit_uri_scheme_request_get_path (request);
+    json_object_set_string_member (message, "path", path != nullptr && *path != '\0' ? path : "/");
+    sendObject (message);
+    json_object_unref (message);
+}
+
+void answerResource (JsonObject* message)
+{
+    const auto id = (guint) numberProperty (message, "id");
+    auto* request =
+        static_cast<WebKitURISchemeRequest*> (g_hash_table_lookup (helper.pendingRequests, GUINT_TO_POINTER (id)));
+    if (request == nullptr)
+        return;
+
+    if (booleanProperty (message, "found"))
+    {
+        const auto encoded = stringProperty (message, "data");
+        gsize length = 0;
+        guchar* data =
+            encoded.empty() ? static_cast<guchar*> (g_malloc (1)) : g_base64_decode (encoded.c_str(), &length);
+        auto* bytes = g_bytes_new_take (data, length);
+        auto* stream = g_memory_input_stream_new_from_bytes (bytes);
+        webkit_uri_scheme_request_finish (request, stream, (gint64) length, stringProperty (message, "mime").c_str());
+        g_object_unref (stream);
+        g_bytes_unref (bytes);
+    }
+    else
+    {
+        auto* error = g_error_new_literal (G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such resource");
+        webkit_uri_scheme_request_finish_error (request, error);
+        g_error_free (error);
+    }
+    g_hash_table_remove (helper.pendingRequests, GUINT_TO_POINTER (id));
+}
+
+void createView (JsonObject* init)
+{
+    const auto dataDir = stringProperty (init, "dataDir");
+    const auto cacheDir = stringProperty (init, "cacheDir");
+    auto* dataManager = webkit_website_data_manager_new (
+        "base-data-directory", dataDir.empty() ? nullptr : dataDir.c_str(), "base-cache-directory",
+        cacheDir.empty() ? nullptr : cacheDir.c_str(), nullptr);
+    auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
+    webkit_web_context_register_uri_scheme (context, "juce", onResourceRequest, nullptr, nullptr);
+    auto* security = webkit_web_context_get_security_manager (context);
+    webkit_security_manager_register_uri_scheme_as_secure (security, "juce");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled (security, "juce");
+
+    auto* contentManager = webkit_user_content_manager_new();
+    const auto userScript = stringProperty (init, "userScript");
+    if (! userScript.empty())
+    {
+        auto* script = webkit_user_script_new (userScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script (contentManager, script);
+        webkit_user_script_unref (script);
+    }
+    g_signal_connect (contentManager, "script-message-received::__JUCE__", G_CALLBACK (onScriptMessage), nullptr);
+    webkit_user_content_manager_register_script_message_handler (contentManager, "__JUCE__");
+
+    helper.view = WEBKIT_WEB_VIEW (
+        g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", contentManager, nullptr));
+    auto* settings = webkit_web_view_get_settings (helper.view);
+    // Software rendering: the view must draw under Xvfb and inside any host's window.
+    webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_write_console_messages_to_stdout (settings, TRUE);
+
+    g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
+    g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
+    g_signal_connect (helper.view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
+
+    helper.plug = gtk_plug_new (0);
+    gtk_window_set_default_size (GTK_WINDOW (helper.plug), defaultWidth, defaultHeight);
+    gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
+    g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { quit(); }), nullptr);
+    gtk_widget_show_all (helper.plug);
+
+    auto* message = newMessage ("ready");
+    json_object_set_int_member (message, "plug", (gint64) gtk_plug_get_id (GTK_PLUG (helper.plug)));
+    sendObject (message);
+    json_object_unref (message);
+
+    g_object_unref (dataManager);
+}
+
+void handleFrame (const char* text, size_t length)
+{
+    const std::string json (text, length);
+    auto* root = json_from_string (json.c_str(), nullptr);
+    if (root == nullptr || ! JSON_NODE_HOLDS_OBJECT (root))
+    {
+        if (root != nullptr)
+            json_node_unref (root);
+        return;
+    }
+    auto* message = json_node_get_object (root);
+
+    const auto type = stringProperty (message, "type");
+    if (g_getenv ("SORREL_WEBVIEW_DEBUG") != nullptr)
+        g_printerr ("sorrel-webview: frame %s\n", type.c_str());
+    if (type == "init" && helper.view == nullptr)
+        createView (message);
+    else if (type == "navigate" && helper.view != nullptr)
+        webkit_web_view_load_uri (helper.view, stringProperty (message, "url").c_str());
+    else if (type == "evaluate" && helper.view != nullptr)
+    {
+        const auto script = stringProperty (message, "script");
+        webkit_web_view_evaluate_javascript (helper.view, script.c_str(), (gssize) script.size(), nullptr, nullptr,
+                                             nullptr, nullptr, nullptr);
+    }
+    else if (type == "resource")
+        answerResource (message);
+
+    json_node_unref (root);
+}
+
+gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
+{
+    char buffer[65536];
+    const auto received = ::recv (editorFd, buffer, sizeof (buffer), MSG_DONTWAIT);
+    if (received == 0 || (received < 0 && errno != EAGAIN && errno != EINTR))
+        quit();
+    if (received <= 0)
+        return TRUE;
+
+    g_byte_array_append (helper.received, reinterpret_cast<const guint8*> (buffer), (guint) received);
+
+    size_t offset = 0;
+    while (helper.received->len - offset >= 4)
+    {
+        const auto* bytes = helper.received->data + offset;
+        const auto length =
+            (guint32) bytes[0] | ((guint32) bytes[1] << 8) | ((guint32) bytes[2] << 16) | ((guint32) bytes[3] << 24);
+        if (length > maximumFrameBytes)
+            quit();
+        if (helper.received->len - offset - 4 < length)
+            break;
+        handleFrame (reinterpret_cast<const char*> (bytes + 4), length);
+        offset += 4 + length;
+    }
+    g_byte_array_remove_range (helper.received, 0, (guint) offset);
+    return TRUE;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // XEmbed needs X11, whatever the session offers.
+    gdk_set_allowed_backends ("x11");
+    if (! gtk_init_check (&argc, &argv))
+    {
+        sendSimple ("failed", "reason", "no X11 display for the editor view");
+        return 1;
+    }
+
+    helper.received = g_byte_array_new();
+    helper.pendingRequests = g_hash_table_new_full (g_direct_hash, g_direct_equal, nullptr, g_object_unref);
+
+    auto* channel = g_io_channel_unix_new (editorFd);
+    g_io_add_watch (channel, static_cast<GIOCondition> (G_IO_IN | G_IO_HUP | G_IO_ERR), onEditorReadable, nullptr);
+
+    gtk_main();
+    return 0;
+}

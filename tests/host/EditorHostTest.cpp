@@ -1,0 +1,196 @@
+// The editor in real hosts: the built VST3 and LV2 loaded through the framework's hosting, the
+// editor opened in a window on the X display (Xvfb in CI), the bridge page's own checks read from
+// its console output.
+
+#include "EditorSession.h"
+
+#include <csignal>
+
+namespace sorrel::hosttest
+{
+namespace
+{
+    constexpr int pageLoadTimeoutMs = 20000;
+    constexpr int eventTimeoutMs = 10000;
+    // Where the page's "Run checks" button lies, from the editor's top-left corner.
+    const juce::Point<int> runChecksButton { 80, 28 };
+
+    juce::File artefactFolder()
+    {
+        auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-screenshots");
+        folder.createDirectory();
+        return folder;
+    }
+
+    struct OpenEditor
+    {
+        OpenEditor (HostedPlugin& plugin, ConsoleCapture& console, juce::Point<int> topLeft)
+        {
+            console.begin();
+            const auto before = helperProcesses().size();
+            auto* editor = plugin.processor().createEditorIfNeeded();
+            if (editor != nullptr)
+                window = std::make_unique<EditorWindow> (std::unique_ptr<juce::AudioProcessorEditor> (editor), topLeft);
+            runUntil ([&] { return helperProcesses().size() > before; }, 5000);
+            console.end();
+        }
+
+        ~OpenEditor() { window = nullptr; }
+
+        std::unique_ptr<EditorWindow> window;
+    };
+
+    class EditorInHost : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        void SetUp() override
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+                GTEST_SKIP() << "no X display (scripts/test.sh runs these under Xvfb)";
+            juce::String error;
+            plugin = HostedPlugin::load (GetParam(), error);
+            ASSERT_NE (plugin, nullptr) << error;
+            plugin->prepare (48000.0, 512);
+        }
+
+        void TearDown() override { plugin = nullptr; }
+
+        std::unique_ptr<HostedPlugin> plugin;
+        ConsoleCapture console;
+    };
+
+    TEST_P (EditorInHost, PageLoadsBindsParametersAnswersAndReceivesEvents)
+    {
+        const auto opened = juce::Time::getMillisecondCounterHiRes();
+        OpenEditor editor (*plugin, console, { 40, 40 });
+        ASSERT_NE (editor.window, nullptr);
+
+        ASSERT_TRUE (runUntil ([&] { return console.has ("first frame"); }, pageLoadTimeoutMs, plugin.get()))
+            << console.bridgeLines().joinIntoString ("\n");
+        const auto firstFrameMs = juce::Time::getMillisecondCounterHiRes() - opened;
+        std::cout << "editor: first frame after " << juce::roundToInt (firstFrameMs) << " ms" << std::endl;
+        EXPECT_TRUE (console.has ("loaded linux 250 77 200 "
+                                  "returnFocusToHost,setPultecOpen,resizeTo,soloBand,presetDefault,getHostFs"));
+
+        // Events while audio runs: the spectra, the rate, and the meters once a band is dynamic.
+        plugin->setPlainValue ("b7_dynOn", 1.0f);
+        EXPECT_TRUE (runUntil ([&] { return console.has ("event analyzer ") && console.has ("event bandDyn "); },
+                               eventTimeoutMs, plugin.get()))
+            << console.bridgeLines().joinIntoString ("\n");
+        const auto lines = console.bridgeLines().joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("event analyzerPre array 240 ")) << lines;
+        EXPECT_TRUE (lines.contains ("event analyzer array 240 ")) << lines;
+        EXPECT_TRUE (lines.contains ("event hostFs number 48000")) << lines;
+        EXPECT_TRUE (lines.contains ("event bandDyn array 48 ")) << lines;
+        // The 1 kHz full-scale sine peaks near 0 dB in both spectra. Through JUCE 7.0.5's LV2 hosting
+        // the plug-in hears silence in these tests (the spectra arrive, at -80 dB), so the level is
+        // checked through the VST3 only.
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_TRUE (runUntil ([&] { return console.has ("loud analyzerPre") && console.has ("loud analyzer "); },
+                                   eventTimeoutMs, plugin.get()))
+                << console.bridgeLines().joinIntoString ("\n");
+        }
+
+        // Host automation reaches the page's slider state.
+        plugin->setPlainValue ("b2_gain", 6.0f);
+        EXPECT_TRUE (runUntil ([&] { return console.has ("value b2_gain 6"); }, eventTimeoutMs, plugin.get()))
+            << console.bridgeLines().joinIntoString ("\n");
+
+        // A screenshot of the window: the page is drawn, not a blank rectangle.
+        const auto folder = artefactFolder();
+        const auto name = juce::String (formatName (GetParam()));
+        const auto dump = folder.getChildFile (name + ".xwd");
+        ASSERT_TRUE (dumpScreen (dump));
+        const auto bounds = editor.window->getScreenBounds();
+        const auto colours = countColours (dump, bounds, folder.getChildFile (name + ".png"));
+        EXPECT_GT (colours.distinct, 64) << "the editor window looks blank: " << dump.getFullPathName();
+        EXPECT_LT (colours.commonestShare, 0.9) << dump.getFullPathName();
+
+        // The page's own checks: every native function, then a parameter set through its state.
+        // A click can land while the view is still busy with the previous events; one that started
+        // nothing within a few seconds is repeated.
+        for (int attempt = 0; attempt < 3 && ! console.has ("checks started"); ++attempt)
+        {
+            clickAt (bounds.getTopLeft() + runChecksButton);
+            runUntil ([&] { return console.has ("checks started"); }, 3000, plugin.get());
+        }
+        ASSERT_TRUE (runUntil ([&] { return console.has ("checks finished"); }, eventTimeoutMs, plugin.get()))
+            << console.bridgeLines().joinIntoString ("\n");
+        const auto answers = console.bridgeLines().joinIntoString ("\n");
+        for (const auto* expected :
+             { "answer presetDefault() true", "answer getHostFs() 48000", "answer soloBand(5) \"ok\"",
+               "answer soloBand() \"ok\"", "answer setPultecOpen(true) \"ok\"", "answer setPultecOpen(false) \"ok\"",
+               "answer resizeTo(1200) \"ok\"" })
+            EXPECT_TRUE (answers.contains (expected)) << expected << "\n" << answers;
+        EXPECT_TRUE (answers.contains ("answer returnFocusToHost() \"ok\"") ||
+                     answers.contains ("answer returnFocusToHost() \"failed\"") ||
+                     answers.contains ("answer returnFocusToHost() \"skipped\""))
+            << answers;
+
+        // presetDefault put b2_gain back to 0 dB; the page then set b1_gain through its state.
+        EXPECT_NEAR (plugin->getPlainValue ("b2_gain"), 0.0f, 0.01f);
+        const auto setLine = console.bridgeLines()[console.bridgeLines().indexOf ("checks finished") - 1];
+        const auto pageValue = setLine.fromLastOccurrenceOf ("scaled ", false, false).getFloatValue();
+        EXPECT_TRUE (runUntil ([&] { return std::abs (plugin->getPlainValue ("b1_gain") - pageValue) < 0.05f; },
+                               eventTimeoutMs, plugin.get()))
+            << "host sees " << plugin->getPlainValue ("b1_gain") << ", page set " << pageValue;
+
+        // resizeTo(1200) at the closed ratio: 1200 x 715, within the limits.
+        EXPECT_TRUE (runUntil ([&] { return editor.window->getWidth() == 1200; }, eventTimeoutMs, plugin.get()))
+            << editor.window->getWidth() << " x " << editor.window->getHeight();
+        EXPECT_EQ (editor.window->getHeight(), 715);
+    }
+
+    TEST_P (EditorInHost, AKilledHelperLeavesTheHostRunningAndReopeningWorks)
+    {
+        {
+            OpenEditor editor (*plugin, console, { 60, 60 });
+            ASSERT_TRUE (runUntil ([&] { return console.has ("first frame"); }, pageLoadTimeoutMs, plugin.get()));
+            const auto helpers = helperProcesses();
+            ASSERT_EQ (helpers.size(), 1u);
+
+            ::kill (helpers[0], SIGKILL);
+            EXPECT_TRUE (runUntil ([&] { return helperProcesses().empty(); }, eventTimeoutMs, plugin.get()));
+
+            // Audio runs on, and the window shows the plain message instead of the page.
+            for (int i = 0; i < 50; ++i)
+                ASSERT_TRUE (processSineBlock (*plugin));
+            runUntil ([] { return false; }, 300, plugin.get());
+            const auto folder = artefactFolder();
+            const auto name = juce::String (formatName (GetParam())) + "-helper-killed";
+            ASSERT_TRUE (dumpScreen (folder.getChildFile (name + ".xwd")));
+            const auto colours = countColours (folder.getChildFile (name + ".xwd"), editor.window->getScreenBounds(),
+                                               folder.getChildFile (name + ".png"));
+            // One line of text on a plain background: the background covers almost everything.
+            EXPECT_GT (colours.distinct, 2);
+            EXPECT_GT (colours.commonestShare, 0.95);
+        }
+
+        // Closing and reopening starts a fresh helper and the page loads again.
+        OpenEditor reopened (*plugin, console, { 60, 60 });
+        EXPECT_EQ (helperProcesses().size(), 1u);
+        EXPECT_TRUE (runUntil ([&] { return console.count ("first frame") == 2; }, pageLoadTimeoutMs, plugin.get()))
+            << console.bridgeLines().joinIntoString ("\n");
+    }
+
+    TEST_P (EditorInHost, TwoInstancesEachHaveTheirOwnView)
+    {
+        juce::String error;
+        auto second = HostedPlugin::load (GetParam(), error);
+        ASSERT_NE (second, nullptr) << error;
+        second->prepare (48000.0, 512);
+
+        OpenEditor first (*plugin, console, { 20, 20 });
+        OpenEditor other (*second, console, { 520, 300 });
+        EXPECT_EQ (helperProcesses().size(), 2u);
+        EXPECT_TRUE (runUntil ([&] { return console.count ("first frame") == 2; }, pageLoadTimeoutMs, plugin.get()))
+            << console.bridgeLines().joinIntoString ("\n");
+        // The environment variable the views were made under is back to its previous state.
+        EXPECT_TRUE (juce::SystemStats::getEnvironmentVariable ("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", {}).isEmpty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Formats, EditorInHost, ::testing::Values (Format::vst3, Format::lv2), FormatName());
+
+} // namespace
+} // namespace sorrel::hosttest

@@ -1,0 +1,81 @@
+#pragma once
+
+// Drives a hosted plug-in's editor the way a user at a DAW would: opens it in a window on the X
+// display, reads what the bridge page logs to its console (the WebKit helper writes console
+// messages to its standard output, which the test sends to a file), clicks in the page, takes
+// screenshots and kills the helper.
+
+#include "HostedPlugin.h"
+
+#include <sys/types.h>
+
+namespace sorrel::hosttest
+{
+
+/** Collects the standard output and error of the processes started while a capture is active (the
+    web process writes the page's console there). */
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+
+    /** Points this process's standard output at the capture file until end(); helpers started
+        meanwhile inherit it. */
+    void begin();
+    void end();
+
+    /** The page's "bridge: ..." lines so far, without the prefix. */
+    juce::StringArray bridgeLines() const;
+
+    /** True when some bridge line starts with `prefix`. */
+    bool has (const juce::String& prefix) const;
+    int count (const juce::String& prefix) const;
+
+private:
+    juce::TemporaryFile file;
+    int savedStdout = -1;
+    int savedStderr = -1;
+};
+
+/** A top-level window on the display holding a hosted editor at a known screen position. */
+class EditorWindow : public juce::Component
+{
+public:
+    explicit EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor, juce::Point<int> topLeft);
+    ~EditorWindow() override;
+
+    juce::AudioProcessorEditor& editor() { return *hosted; }
+    void childBoundsChanged (juce::Component*) override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> hosted;
+};
+
+/** Runs the message loop (and, when `plugin` is given, one block of a 1 kHz sine per slice) until
+    `done` returns true or `timeoutMs` passes; true when done. */
+bool runUntil (const std::function<bool()>& done, int timeoutMs, HostedPlugin* plugin = nullptr);
+
+/** One block of a 1 kHz sine at full scale through the plug-in; returns false on a non-finite output. */
+bool processSineBlock (HostedPlugin& plugin);
+
+/** A left click at a screen position, through the XTest extension. */
+void clickAt (juce::Point<int> screenPosition);
+
+/** The ids of running "sorrel-webview" processes that are children of this process. */
+std::vector<pid_t> helperProcesses();
+
+/** Dumps the display with xwd into `dump`; true when it worked. */
+bool dumpScreen (const juce::File& dump);
+
+/** What xwd_image.py reports on a region of a dump. */
+struct RegionColours
+{
+    int distinct = -1; // -1: the dump could not be read
+    double commonestShare = 0; // the share of the region covered by its commonest colour
+};
+
+/** Runs xwd_image.py on a region of a dump and writes the region as `png` too. */
+RegionColours countColours (const juce::File& dump, juce::Rectangle<int> region, const juce::File& png);
+
+} // namespace sorrel::hosttest
