@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to setStateInformation, as a host does with a stored project. Whatever
 // the bytes, the processor must not crash or hang, every parameter must stay finite and inside its
-// range, and what it saves next must hold each parameter exactly once and load back to the same
-// bytes, so nothing a damaged block brings in survives into later saves.
+// range, and what it saves next must hold each parameter exactly once with a finite value, so
+// nothing a damaged block brings in survives into later saves. (That such a save loads back to the
+// same bytes is a unit test over a table of hostile states; here it would halve the speed.)
 
 #include "plugin/PluginProcessor.h"
 
@@ -48,12 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! ids.insert (child->getStringAttribute ("id")).second ||
             ! std::isfinite (child->getDoubleAttribute ("value")))
             std::abort();
-
-    processor->setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::MemoryBlock again;
-    processor->getStateInformation (again);
-    if (again != saved)
-        std::abort();
 
     return 0;
 }
