@@ -2,11 +2,14 @@
 
 #include "plugin/LatencyModel.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int timerIntervalMs = 100;
 constexpr int workerPollMs = 25;
 constexpr int workerStopTimeoutMs = 1000;
+constexpr double dryReplaceSeconds = 0.025;
 } // namespace
 
 CorvoEQAudioProcessor::CorvoEQAudioProcessor()
@@ -126,8 +129,57 @@ void CorvoEQAudioProcessor::run()
         if (computeLatency() != reportedLatency.load())
             triggerAsyncUpdate();
 
+        designIfNeeded();
         wait (workerPollMs);
     }
+}
+
+//==============================================================================
+// The FIR worker's design pass. Cheap when nothing moved: one hash over the parameters.
+void CorvoEQAudioProcessor::designIfNeeded()
+{
+    const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    if (mode == 0)
+        return;
+
+    const auto rate = currentSampleRate.load();
+    const auto settings = corvo::phase::readFirSettings (params, rate);
+    const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
+
+    if (corvo::phase::firParameterHash (settings) == lastDesignHash.load() && present &&
+        std::abs (rate - lastDesignRate.load()) <= 0.001)
+        return;
+
+    const std::lock_guard<std::mutex> lock (designLock);
+    designKernelLocked (mode, settings);
+}
+
+bool CorvoEQAudioProcessor::designKernelLocked (int mode, const corvo::phase::FirSettings& settings)
+{
+    const auto request = designRequestCount.load();
+    const auto hash = corvo::phase::firParameterHash (settings);
+    const auto rate = settings.sampleRate;
+
+    // Published only if nothing asked for another design and no parameter moved meanwhile.
+    const auto stillCurrent = [this, request, hash, rate]
+    {
+        return designRequestCount.load() == request &&
+               corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == hash;
+    };
+    const auto shouldStop = [this] { return threadShouldExit(); };
+
+    if (! phaseEngines.designKernel (mode, settings, stillCurrent, shouldStop))
+        return false;
+
+    lastDesignHash.store (hash);
+    lastDesignRate.store (rate);
+    return true;
+}
+
+bool CorvoEQAudioProcessor::designKernelNow (int mode)
+{
+    const std::lock_guard<std::mutex> lock (designLock);
+    return designKernelLocked (mode, corvo::phase::readFirSettings (params, currentSampleRate.load()));
 }
 
 //==============================================================================
@@ -140,6 +192,7 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto d = corvo::rateMultiplierFor (sampleRate);
     rateMultiplier.store (d);
     maximumBlockSize = maximumExpectedSamplesPerBlock < 2 ? 1 : maximumExpectedSamplesPerBlock;
+    phaseEngines.prepare (d);
 
     bandFilters.prepare (sampleRate, params);
     dynamics.prepare (sampleRate);
@@ -167,11 +220,24 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     latencyAligner.prepare (sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency (3, d) + 1,
                             maximumBlockSize);
 
-    kernelsReady.store (false);
-    gainsValid.store (false);
-    modeInEffect.store (corvo::phaseModeIndex (corvo::readValue (params.phaseMode)));
+    dryReplaceMix.reset (sampleRate, dryReplaceSeconds);
+    dryReplaceMix.setCurrentAndTargetValue (1.0f);
+    convolutionReady.store (false);
+
+    phaseEngines.reset();
+    phaseEngines.kernelsReady.store (false);
+    phaseEngines.gainsValid.store (false);
+    lastDesignHash.store (0);
+    lastDesignRate.store (0.0);
+    const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    modeInEffect.store (mode);
 
     updateReportedLatency();
+
+    // Audio starts with a valid kernel: the first design runs here, before any block.
+    phaseEngines.markPrepared();
+    if (mode != 0)
+        designKernelLocked (mode, corvo::phase::readFirSettings (params, sampleRate));
 }
 
 void CorvoEQAudioProcessor::reset()
@@ -186,6 +252,7 @@ void CorvoEQAudioProcessor::reset()
     amplifier.reset();
     air.reset();
     saturation.reset();
+    phaseEngines.reset();
     latencyAligner.clear();
 }
 
