@@ -160,11 +160,16 @@ bool CorvoEQAudioProcessor::designKernelLocked (int mode, const corvo::phase::Fi
     const auto hash = corvo::phase::firParameterHash (settings);
     const auto rate = settings.sampleRate;
 
-    // Published only if nothing asked for another design and no parameter moved meanwhile.
-    const auto stillCurrent = [this, request, hash, rate]
+    // Published only if nothing asked for another design (prepare, reset, a mode change the audio
+    // thread has seen) and the phase mode and rate are still the ones designed for. A design whose
+    // band settings moved meanwhile is still published: while a control is dragged every design
+    // would otherwise be outdated by the time it is finished and none would ever be heard. The hash
+    // remembered is the one designed for, so the next pass designs the newer setting.
+    const auto stillCurrent = [this, request, mode, rate]
     {
         return designRequestCount.load() == request &&
-               corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == hash;
+               corvo::phaseModeIndex (corvo::readValue (params.phaseMode)) == mode &&
+               std::abs (currentSampleRate.load() - rate) <= 0.001;
     };
     const auto shouldStop = [this] { return threadShouldExit(); };
 

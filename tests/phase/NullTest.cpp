@@ -35,7 +35,7 @@ TEST_P (PhaseModeNull, OutputIsTheInputDelayedByTheReportedLatency)
         host.prepare (rate, 512);
         ASSERT_EQ (host.processor.getLatencySamples(), latency);
 
-        waitUntilConvolving (host);
+        waitUntilConvolving (host, 512, ! bandAtZeroDb);
         const auto& engines = host.processor.getPhaseEngines();
         const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
         EXPECT_EQ (metadata.modeTag, mode);

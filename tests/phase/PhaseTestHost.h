@@ -35,13 +35,14 @@ inline void processUntil (PipelineHost& host, const std::function<bool()>& condi
     FAIL() << "condition not reached";
 }
 
-/** Waits until the engines convolve a kernel (or a flat kernel has let the aligned input replace
-    them) and the bypass has faded the processed signal in. */
-inline void waitUntilConvolving (PipelineHost& host, int blockSize = 512)
+/** Waits until the engines convolve a kernel designed for the current parameters (or, with
+    `flat`, until a flat kernel has let the aligned input replace them) and the bypass has faded the
+    processed signal in. */
+inline void waitUntilConvolving (PipelineHost& host, int blockSize = 512, bool flat = false)
 {
     auto& p = host.processor;
     processUntil (
-        host, [&p] { return p.isConvolutionReady() || p.isDryReplaced(); }, blockSize);
+        host, [&p, flat] { return flat ? p.isDryReplaced() : p.isConvolutionReady(); }, blockSize);
     host.settle (0.1, blockSize);
 }
 
