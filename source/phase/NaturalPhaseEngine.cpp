@@ -250,6 +250,26 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
         consumedGeneration.store (generation, std::memory_order_release);
 }
 
+std::vector<float> NaturalPhaseEngine::kernelTaps (int channel) const
+{
+    const auto& bank = banks[(size_t) (generation() & 1)];
+    std::vector<float> taps ((size_t) L, 0.0f);
+    for (int k = 0; k < P; ++k)
+        taps[(size_t) (P - 1 - k)] = (float) bank.head[(size_t) (channel * P + k)];
+
+    auto spectrum = allocateFloats (stride);
+    auto time = allocateFloats ((size_t) fftSize);
+    for (int j = 0; j < std::min (bank.metadata.partitions, partitions); ++j)
+    {
+        const auto* source = bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride;
+        std::copy (source, source + fftSize + 2, spectrum.get());
+        fft->inverse (spectrum.get(), time.get());
+        for (int k = 0; k < P; ++k)
+            taps[(size_t) (P * (j + 1) + k)] = time[(size_t) k];
+    }
+    return taps;
+}
+
 bool NaturalPhaseEngine::isPrimed (int mode, int numChannels) const noexcept
 {
     for (int c = 0; c < numChannels; ++c)

@@ -53,6 +53,10 @@ public:
     int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
     const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
 
+    /** The taps of the newest published kernel for a channel, rebuilt from the head and the
+        partition spectra. Allocates: for tools and tests, never the audio thread. */
+    std::vector<float> kernelTaps (int channel) const;
+
     int headLength() const noexcept { return P; }
     int kernelLength() const noexcept { return L; }
     int latency() const noexcept { return delay; }

@@ -244,6 +244,23 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
         consumedGeneration.store (generation, std::memory_order_release);
 }
 
+std::vector<float> PartitionedEngine::kernelTaps (int channel) const
+{
+    const auto& bank = banks[(size_t) (generation() & 1)];
+    std::vector<float> taps ((size_t) std::max (0, bank.metadata.length), 0.0f);
+    auto spectrum = allocateFloats (stride);
+    auto time = allocateFloats ((size_t) fftSize);
+
+    for (int p = 0; p < bank.metadata.partitions; ++p)
+    {
+        std::copy (partition (bank, channel, p), partition (bank, channel, p) + fftSize + 2, spectrum.get());
+        fft->inverse (spectrum.get(), time.get());
+        for (int k = 0; k < B && p * B + k < bank.metadata.length; ++k)
+            taps[(size_t) (p * B + k)] = time[(size_t) k];
+    }
+    return taps;
+}
+
 bool PartitionedEngine::isPrimed (int mode, int numChannels) const noexcept
 {
     for (int c = 0; c < numChannels; ++c)

@@ -72,6 +72,10 @@ public:
     /** Writes the bank's metadata, then increments kernelGeneration. Worker thread. */
     void publish (int bank, const KernelMetadata& metadata) noexcept;
 
+    /** The taps of the newest published kernel for a channel, rebuilt from its partition spectra.
+        Allocates: for tools and tests, never the audio thread. */
+    std::vector<float> kernelTaps (int channel) const;
+
     int blockSize() const noexcept { return B; }
     int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
     int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }

@@ -5,8 +5,8 @@
 #include "TestFiles.h"
 #include "ToolProcess.h"
 
-#include "plugin/LatencyModel.h"
 #include "parameters/ParameterCatalogue.h"
+#include "plugin/LatencyModel.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -181,6 +181,7 @@ namespace
             EXPECT_EQ ((int) summary["latencySamples"], expectedLatency);
             EXPECT_EQ ((bool) summary["latencyCompensated"], juce::String (compensation) == "--compensate-latency");
             EXPECT_EQ (test::readAudioFile (dir / "out.flac").samples.getNumSamples(), input.getNumSamples());
+            EXPECT_TRUE (summary["fftEngine"].toString().startsWith ("FFTW 3.")) << result.out;
         }
     }
 

@@ -14,8 +14,8 @@
 #include "SpectrumOutput.h"
 
 #include "dsp/BandSolo.h"
-#include "plugin/LatencyModel.h"
 #include "parameters/ParameterCatalogue.h"
+#include "plugin/LatencyModel.h"
 #include "plugin/PluginProcessor.h"
 
 #include <iostream>
