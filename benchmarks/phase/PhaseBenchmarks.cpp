@@ -9,8 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -117,7 +119,47 @@ void designTime (benchmark::State& state)
         benchmark::DoNotOptimize (result.taps[0].data());
     }
 }
+/** Resident set size of this process in bytes (Linux: the second field of /proc/self/statm). */
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
+}
+
+// args: rate, mode. Resident growth from creating and preparing one more instance (a first one is
+// made beforehand, so libraries, FFTW's planner and the framework's singletons are already in).
+void instanceMemory (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto mode = (int) state.range (1);
+    auto warmUp = std::make_unique<CorvoEQAudioProcessor>();
+    warmUp->prepareToPlay (rate, 512);
+
+    double growth = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = residentBytes();
+        auto p = std::make_unique<CorvoEQAudioProcessor>();
+        set (*p, "phaseMode", (float) mode);
+        eightBells (*p);
+        p->setRateAndBufferSizeDetails (rate, 512);
+        p->prepareToPlay (rate, 512);
+        growth = residentBytes() - before;
+        state.PauseTiming();
+        p.reset();
+        state.ResumeTiming();
+    }
+    state.counters["residentMB"] = growth / (1024.0 * 1024.0);
+}
 } // namespace
+
+BENCHMARK (instanceMemory)->ArgNames ({ "rate", "mode" })->ArgsProduct ({ { 48000, 192000 }, { 3 } })->Iterations (1);
 
 BENCHMARK (processBlockPerMode)
     ->ArgNames ({ "mode", "rate", "block" })

@@ -20,7 +20,10 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
     L = P * (partitions + 1);
     delay = delayAtUnitRate * rateMultiplier;
     fftSize = 2 * P;
-    stride = alignedStride ((size_t) fftSize + 2);
+    binStride = alignedStride ((size_t) (fftSize / 2 + 1));
+    stride = 2 * binStride;
+    interleaved = allocateFloats ((size_t) fftSize + 2);
+    loaderSpectrum = allocateFloats ((size_t) fftSize + 2);
     fft = std::make_unique<RealFft> (fftSize);
 
     for (auto& bank : banks)
@@ -91,7 +94,9 @@ void NaturalPhaseEngine::loadKernel (int bankIndex, int channel, const float* ta
         const auto first = P * (j + 1);
         for (int k = 0; k < P && first + k < length; ++k)
             time[k] = taps[first + k] * scale;
-        fft->forward (time, bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride);
+        fft->forward (time, loaderSpectrum.get());
+        splitSpectrum (loaderSpectrum.get(), bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride,
+                       fftSize / 2 + 1, binStride);
     }
 }
 
@@ -124,9 +129,10 @@ void NaturalPhaseEngine::tail (int channel, const Bank& bank, float* result) noe
             slot += partitions;
         multiplyAccumulate (cs.fdl.get() + (size_t) slot * stride,
                             bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride, acc,
-                            fftSize / 2 + 1);
+                            fftSize / 2 + 1, binStride);
     }
-    fft->inverse (acc, result);
+    interleaveSpectrum (acc, interleaved.get(), fftSize / 2 + 1, binStride);
+    fft->inverse (interleaved.get(), result);
 }
 
 void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
@@ -137,7 +143,8 @@ void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
     for (int k = 0; k < fftSize; ++k)
         work[k] = (float) cs.tailInput[(size_t) k];
     cs.slot = (cs.slot + 1) % partitions;
-    fft->forward (work, cs.fdl.get() + (size_t) cs.slot * stride);
+    fft->forward (work, interleaved.get());
+    splitSpectrum (interleaved.get(), cs.fdl.get() + (size_t) cs.slot * stride, fftSize / 2 + 1, binStride);
     cs.fill = std::min (cs.fill + 1, partitions);
 
     const auto generation = kernelGeneration.load (std::memory_order_acquire);
@@ -257,12 +264,12 @@ std::vector<float> NaturalPhaseEngine::kernelTaps (int channel) const
     for (int k = 0; k < P; ++k)
         taps[(size_t) (P - 1 - k)] = (float) bank.head[(size_t) (channel * P + k)];
 
-    auto spectrum = allocateFloats (stride);
+    auto spectrum = allocateFloats ((size_t) fftSize + 2);
     auto time = allocateFloats ((size_t) fftSize);
     for (int j = 0; j < std::min (bank.metadata.partitions, partitions); ++j)
     {
         const auto* source = bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride;
-        std::copy (source, source + fftSize + 2, spectrum.get());
+        interleaveSpectrum (source, spectrum.get(), fftSize / 2 + 1, binStride);
         fft->inverse (spectrum.get(), time.get());
         for (int k = 0; k < P; ++k)
             taps[(size_t) (P * (j + 1) + k)] = time[(size_t) k];

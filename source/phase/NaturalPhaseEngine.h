@@ -91,11 +91,14 @@ private:
     double head (const Bank& bank, int channel, const double* recent) const noexcept;
 
     int P = 128, L = 1536, delay = 320, fftSize = 256;
-    size_t stride = 0;
+    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
+    size_t stride = 0; // floats per stored spectrum (split layout)
     std::unique_ptr<RealFft> fft;
     std::array<Bank, 2> banks;
     std::array<ChannelState, channels> state;
     AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
+    AlignedFloats interleaved; // the FFT's own layout, audio thread
+    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
 
     std::atomic<int> kernelGeneration { 0 };
     std::atomic<int> consumedGeneration { 0 };

@@ -19,7 +19,10 @@ void PartitionedEngine::prepare (int rateMultiplier)
 {
     B = blockAtUnitRate * rateMultiplier;
     fftSize = 2 * B;
-    stride = alignedStride ((size_t) fftSize + 2);
+    binStride = alignedStride ((size_t) (fftSize / 2 + 1));
+    stride = 2 * binStride;
+    interleaved = allocateFloats ((size_t) fftSize + 2);
+    loaderSpectrum = allocateFloats ((size_t) fftSize + 2);
     fft = std::make_unique<RealFft> (fftSize);
 
     for (auto& bank : banks)
@@ -87,7 +90,8 @@ void PartitionedEngine::loadKernel (int bankIndex, int channel, const float* tap
         for (int k = 0; k < n; ++k)
             time[k] = taps[first + k] * scale;
 
-        fft->forward (time, partition (bank, channel, p));
+        fft->forward (time, loaderSpectrum.get());
+        splitSpectrum (loaderSpectrum.get(), partition (bank, channel, p), fftSize / 2 + 1, binStride);
     }
 }
 
@@ -142,10 +146,11 @@ void PartitionedEngine::accumulate (int channel, const Bank& bank, float* result
         auto slot = cs.slot - j;
         if (slot < 0)
             slot += maxPartitions;
-        multiplyAccumulate (cs.fdl.get() + (size_t) slot * stride, partition (bank, channel, j), acc, bins);
+        multiplyAccumulate (cs.fdl.get() + (size_t) slot * stride, partition (bank, channel, j), acc, bins, binStride);
     }
 
-    fft->inverse (acc, result);
+    interleaveSpectrum (acc, interleaved.get(), bins, binStride);
+    fft->inverse (interleaved.get(), result);
 }
 
 void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
@@ -157,7 +162,8 @@ void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
     for (int k = 0; k < 2 * B; ++k)
         work[k] = (float) cs.input[(size_t) k];
     cs.slot = (cs.slot + 1) % maxPartitions;
-    fft->forward (work, cs.fdl.get() + (size_t) cs.slot * stride);
+    fft->forward (work, interleaved.get());
+    splitSpectrum (interleaved.get(), cs.fdl.get() + (size_t) cs.slot * stride, fftSize / 2 + 1, binStride);
     cs.fill = std::min (cs.fill + 1, maxPartitions);
 
     const auto blockStart = cs.clock;
@@ -248,12 +254,12 @@ std::vector<float> PartitionedEngine::kernelTaps (int channel) const
 {
     const auto& bank = banks[(size_t) (generation() & 1)];
     std::vector<float> taps ((size_t) std::max (0, bank.metadata.length), 0.0f);
-    auto spectrum = allocateFloats (stride);
+    auto spectrum = allocateFloats ((size_t) fftSize + 2);
     auto time = allocateFloats ((size_t) fftSize);
 
     for (int p = 0; p < bank.metadata.partitions; ++p)
     {
-        std::copy (partition (bank, channel, p), partition (bank, channel, p) + fftSize + 2, spectrum.get());
+        interleaveSpectrum (partition (bank, channel, p), spectrum.get(), fftSize / 2 + 1, binStride);
         fft->inverse (spectrum.get(), time.get());
         for (int k = 0; k < B && p * B + k < bank.metadata.length; ++k)
             taps[(size_t) (p * B + k)] = time[(size_t) k];

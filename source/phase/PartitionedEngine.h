@@ -118,11 +118,14 @@ private:
 
     int B = 512;
     int fftSize = 1024;
-    size_t stride = 0;
+    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
+    size_t stride = 0; // floats per stored spectrum (split layout)
     std::unique_ptr<RealFft> fft;
     std::array<Bank, 2> banks;
     std::array<ChannelState, channels> state;
     AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
+    AlignedFloats interleaved; // the FFT's own layout, audio thread
+    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
 
     std::atomic<int> kernelGeneration { 0 };
     std::atomic<int> consumedGeneration { 0 };

@@ -5,17 +5,43 @@
 namespace corvo::phase
 {
 
-/** acc += a x b over `bins` complex values stored interleaved (re, im): the inner loop of every
-    frequency-domain convolution here. Split into real and imaginary sums so the compiler can keep
-    the loop in vector registers. */
-inline void multiplyAccumulate (const float* __restrict a, const float* __restrict b, float* __restrict acc,
-                                int bins) noexcept
+/** Spectra inside the engines are kept split: the real parts of all bins, then (from `binStride`
+    floats on) the imaginary parts, so the multiply-accumulate below runs in plain vector lanes.
+    The FFT reads and writes them interleaved (re, im, re, im, ...); these helpers convert. */
+inline void splitSpectrum (const float* __restrict interleaved, float* __restrict split, int bins,
+                           size_t binStride) noexcept
 {
-    for (int k = 0; k < 2 * bins; k += 2)
+    auto* im = split + binStride;
+    for (int k = 0; k < bins; ++k)
     {
-        const auto ar = a[k], ai = a[k + 1], br = b[k], bi = b[k + 1];
-        acc[k] += ar * br - ai * bi;
-        acc[k + 1] += ar * bi + ai * br;
+        split[k] = interleaved[2 * k];
+        im[k] = interleaved[2 * k + 1];
+    }
+}
+
+inline void interleaveSpectrum (const float* __restrict split, float* __restrict interleaved, int bins,
+                                size_t binStride) noexcept
+{
+    const auto* im = split + binStride;
+    for (int k = 0; k < bins; ++k)
+    {
+        interleaved[2 * k] = split[k];
+        interleaved[2 * k + 1] = im[k];
+    }
+}
+
+/** acc += a x b over `bins` complex values in the split layout: the inner loop of every
+    frequency-domain convolution here. */
+inline void multiplyAccumulate (const float* __restrict a, const float* __restrict b, float* __restrict acc, int bins,
+                                size_t binStride) noexcept
+{
+    const auto* ai = a + binStride;
+    const auto* bi = b + binStride;
+    auto* acci = acc + binStride;
+    for (int k = 0; k < bins; ++k)
+    {
+        acc[k] += a[k] * b[k] - ai[k] * bi[k];
+        acci[k] += a[k] * bi[k] + ai[k] * b[k];
     }
 }
 

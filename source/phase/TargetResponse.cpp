@@ -198,7 +198,16 @@ std::complex<double> TargetResponse::bandResponse (const Band& b, double f, Desi
             const auto at =
                 f <= 1e-6 && (t == BT::lowCut || t == BT::britHighpass || t == BT::bandPass) ? designBin : f;
             const auto reference = analogue (at);
-            const auto digital = design::cascadeResponse (b.digital, b.digitalCount, at, sampleRate);
+            // The band's digital sections at z = e^(jw), with e^(-jw) computed once for all of them
+            // (the textbook quotient per section, as cascadeResponse forms it).
+            const auto z1 = std::polar (1.0, -2.0 * 3.141592653589793 * at / sampleRate);
+            const auto z2 = z1 * z1;
+            std::complex<double> digital (1.0, 0.0);
+            for (int i = 0; i < b.digitalCount; ++i)
+            {
+                const auto& section = b.digital.sections[(size_t) i];
+                digital *= (section.b0 + section.b1 * z1 + section.b2 * z2) / (1.0 + section.a1 * z1 + section.a2 * z2);
+            }
             const auto ratio = reference / digital;
             if (std::abs (digital) > magnitudeFloor && finite (ratio))
                 return ratio;
