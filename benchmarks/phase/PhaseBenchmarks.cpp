@@ -170,6 +170,6 @@ BENCHMARK (designTime)
     ->ArgNames ({ "mode", "rate", "steep" })
     ->ArgsProduct ({ { 1, 2, 3 }, { 48000 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond)
-    ->Iterations (20);
+    ->Iterations (1);
 
 BENCHMARK_MAIN();
