@@ -142,16 +142,21 @@ void CorvoEQAudioProcessor::designIfNeeded()
     if (mode == 0)
         return;
 
-    const auto rate = currentSampleRate.load();
-    const auto settings = corvo::phase::readFirSettings (params, rate);
-    const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
+    const auto upToDate = [this, mode]
+    {
+        const auto rate = currentSampleRate.load();
+        const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
+        return present && std::abs (rate - lastDesignRate.load()) <= 0.001 &&
+               corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == lastDesignHash.load();
+    };
 
-    if (corvo::phase::firParameterHash (settings) == lastDesignHash.load() && present &&
-        std::abs (rate - lastDesignRate.load()) <= 0.001)
+    if (upToDate())
         return;
 
+    // Asked again under the lock: a prepare that held it meanwhile has designed this setting already.
     const std::lock_guard<std::mutex> lock (designLock);
-    designKernelLocked (mode, settings);
+    if (! upToDate())
+        designKernelLocked (mode, corvo::phase::readFirSettings (params, currentSampleRate.load()));
 }
 
 bool CorvoEQAudioProcessor::designKernelLocked (int mode, const corvo::phase::FirSettings& settings)
