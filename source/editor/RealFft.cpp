@@ -1,5 +1,7 @@
 #include "editor/RealFft.h"
 
+#include "phase/RealFft.h"
+
 #include <fftw3.h>
 
 #include <cmath>
@@ -9,15 +11,6 @@
 
 namespace corvo
 {
-
-namespace
-{
-    std::mutex& plannerMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-} // namespace
 
 struct RealFft::Plan
 {
@@ -31,7 +24,7 @@ RealFft::RealFft (int sizeToUse) : size (sizeToUse), plan (std::make_unique<Plan
     if (size < 2 || size % 2 != 0)
         throw std::invalid_argument ("RealFft: size must be even and at least 2");
 
-    const std::lock_guard<std::mutex> lock (plannerMutex());
+    const std::lock_guard<std::mutex> lock (phase::fftwPlannerLock()); // shared with the phase engines
     plan->input = fftwf_alloc_real ((size_t) size);
     plan->output = fftwf_alloc_complex ((size_t) (size / 2 + 1));
     plan->plan = fftwf_plan_dft_r2c_1d (size, plan->input, plan->output, FFTW_ESTIMATE);
@@ -39,7 +32,7 @@ RealFft::RealFft (int sizeToUse) : size (sizeToUse), plan (std::make_unique<Plan
 
 RealFft::~RealFft()
 {
-    const std::lock_guard<std::mutex> lock (plannerMutex());
+    const std::lock_guard<std::mutex> lock (phase::fftwPlannerLock()); // shared with the phase engines
     fftwf_destroy_plan (plan->plan);
     fftwf_free (plan->output);
     fftwf_free (plan->input);

@@ -4,11 +4,14 @@
 #include "plugin/LatencyModel.h"
 #include "plugin/StateFile.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int timerIntervalMs = 100;
 constexpr int workerPollMs = 25;
 constexpr int workerStopTimeoutMs = 1000;
+constexpr double dryReplaceSeconds = 0.025;
 } // namespace
 
 CorvoEQAudioProcessor::CorvoEQAudioProcessor()
@@ -127,8 +130,67 @@ void CorvoEQAudioProcessor::run()
         if (computeLatency() != reportedLatency.load())
             triggerAsyncUpdate();
 
+        designIfNeeded();
         wait (workerPollMs);
     }
+}
+
+//==============================================================================
+// The FIR worker's design pass. Cheap when nothing moved: one hash over the parameters.
+void CorvoEQAudioProcessor::designIfNeeded()
+{
+    const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    if (mode == 0)
+        return;
+
+    const auto upToDate = [this, mode]
+    {
+        const auto rate = currentSampleRate.load();
+        const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
+        return present && std::abs (rate - lastDesignRate.load()) <= 0.001 &&
+               corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == lastDesignHash.load();
+    };
+
+    if (upToDate())
+        return;
+
+    // Asked again under the lock: a prepare that held it meanwhile has designed this setting already.
+    const std::lock_guard<std::mutex> lock (designLock);
+    if (! upToDate())
+        designKernelLocked (mode, corvo::phase::readFirSettings (params, currentSampleRate.load()));
+}
+
+bool CorvoEQAudioProcessor::designKernelLocked (int mode, const corvo::phase::FirSettings& settings)
+{
+    const auto request = designRequestCount.load();
+    const auto hash = corvo::phase::firParameterHash (settings);
+    const auto rate = settings.sampleRate;
+
+    // Published only if nothing asked for another design (prepare, reset, a mode change the audio
+    // thread has seen) and the phase mode and rate are still the ones designed for. A design whose
+    // band settings moved meanwhile is still published: while a control is dragged every design
+    // would otherwise be outdated by the time it is finished and none would ever be heard. The hash
+    // remembered is the one designed for, so the next pass designs the newer setting.
+    const auto stillCurrent = [this, request, mode, rate]
+    {
+        return designRequestCount.load() == request &&
+               corvo::phaseModeIndex (corvo::readValue (params.phaseMode)) == mode &&
+               std::abs (currentSampleRate.load() - rate) <= 0.001;
+    };
+    const auto shouldStop = [this] { return threadShouldExit(); };
+
+    if (! phaseEngines.designKernel (mode, settings, stillCurrent, shouldStop))
+        return false;
+
+    lastDesignHash.store (hash);
+    lastDesignRate.store (rate);
+    return true;
+}
+
+bool CorvoEQAudioProcessor::designKernelNow (int mode)
+{
+    const std::lock_guard<std::mutex> lock (designLock);
+    return designKernelLocked (mode, corvo::phase::readFirSettings (params, currentSampleRate.load()));
 }
 
 //==============================================================================
@@ -141,6 +203,7 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto d = corvo::rateMultiplierFor (sampleRate);
     rateMultiplier.store (d);
     maximumBlockSize = maximumExpectedSamplesPerBlock < 2 ? 1 : maximumExpectedSamplesPerBlock;
+    phaseEngines.prepare (d);
 
     bandFilters.prepare (sampleRate, params);
     dynamics.prepare (sampleRate);
@@ -168,14 +231,27 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     latencyAligner.prepare (sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency (3, d) + 1,
                             maximumBlockSize);
 
-    kernelsReady.store (false);
-    gainsValid.store (false);
-    modeInEffect.store (corvo::phaseModeIndex (corvo::readValue (params.phaseMode)));
+    dryReplaceMix.reset (sampleRate, dryReplaceSeconds);
+    dryReplaceMix.setCurrentAndTargetValue (1.0f);
+    convolutionReady.store (false);
+
+    phaseEngines.reset();
+    phaseEngines.kernelsReady.store (false);
+    phaseEngines.gainsValid.store (false);
+    lastDesignHash.store (0);
+    lastDesignRate.store (0.0);
+    const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    modeInEffect.store (mode);
 
     // Only the writer's position moves here: the editor may be pulling on the message thread.
     analyzerFeed.clear();
 
     updateReportedLatency();
+
+    // Audio starts with a valid kernel: the first design runs here, before any block.
+    phaseEngines.markPrepared();
+    if (mode != 0)
+        designKernelLocked (mode, corvo::phase::readFirSettings (params, sampleRate));
 }
 
 //==============================================================================
@@ -211,6 +287,7 @@ void CorvoEQAudioProcessor::reset()
     amplifier.reset();
     air.reset();
     saturation.reset();
+    phaseEngines.reset();
     latencyAligner.clear();
 }
 

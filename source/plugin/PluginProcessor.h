@@ -16,6 +16,7 @@
 #include "dsp/TiltFilter.h"
 #include "editor/AnalyzerFeed.h"
 #include "parameters/ParameterPointers.h"
+#include "phase/PhaseEngines.h"
 #include "plugin/StateFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -126,6 +127,27 @@ public:
     /** The phase mode the audio currently runs in. */
     int getModeInEffect() const noexcept { return modeInEffect.load(); }
 
+    //==============================================================================
+    // FIR phase modes
+
+    /** The convolution engines and the kernel hand-over (banks, generations, kernelsReady, gainsValid). */
+    const corvo::phase::PhaseEngines& getPhaseEngines() const noexcept { return phaseEngines; }
+
+    /** Designs and publishes the kernel of `mode` for the current parameters, as the worker does,
+        under designLock; true when a kernel was published. For tools and tests that do not want to
+        wait for the worker's next pass. */
+    bool designKernelNow (int mode);
+
+    /** True when the last block of a FIR mode was convolved by a ready engine (not the aligned input). */
+    bool isConvolutionReady() const noexcept { return convolutionReady.load (std::memory_order_relaxed); }
+
+    /** True when a flat kernel has let the aligned input replace the convolution completely. Audio
+        thread, or between blocks. */
+    bool isDryReplaced() const noexcept
+    {
+        return ! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f;
+    }
+
     /** Band the editor asks to hear alone (-1: none) and the time of its last poll (message thread
         writes, audio thread reads; plain 32-bit values; a poll time of 0 means never). The request
         holds only while the editor polls: one not refreshed for more than this many milliseconds
@@ -167,6 +189,18 @@ private:
     /** Clears every band, tilt, detector and engine state for a new phase mode. */
     void switchPhaseMode (int mode) noexcept;
 
+    /** The worker's design pass: designs when the hash, the rate or a missing kernel calls for it. */
+    void designIfNeeded();
+
+    /** Designs `mode` under designLock (held by the caller) and, on success, records the design as
+        the worker's last one. */
+    bool designKernelLocked (int mode, const corvo::phase::FirSettings& settings);
+
+    /** Steps 2 to 11 of the FIR modes' signal path on the work channels: mid/side, the mode's engines,
+        the dynamic deltas, back to left/right and the dry replacement. Returns whether the engine was
+        ready (convolved output, not its delayed input). */
+    bool runConvolutionPath (int mode, int numChannels, int numSamples, bool nothingToDo) noexcept;
+
     /** True when the saturation layer has something to do: a band acting, one that is still fading,
         or a band of a bell or shelf shape whose smoothed gain is still on its way down. */
     bool saturationWanted() const noexcept;
@@ -204,8 +238,14 @@ private:
     juce::AudioBuffer<double> workBuffer;
 
     std::atomic<int> modeInEffect { 0 };
-    std::atomic<bool> kernelsReady { false };
-    std::atomic<bool> gainsValid { false };
+
+    // FIR phase modes: engines and hand-over flags, the dry replacement of a flat kernel, and the
+    // worker's memory of its last successful design (cleared by prepare and by a requested reset).
+    corvo::phase::PhaseEngines phaseEngines;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryReplaceMix;
+    std::atomic<std::uint64_t> lastDesignHash { 0 };
+    std::atomic<double> lastDesignRate { 0.0 };
+    std::atomic<bool> convolutionReady { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> reportedLatency { 0 };
 

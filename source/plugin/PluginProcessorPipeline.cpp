@@ -78,8 +78,10 @@ void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         reset();
         latencyAligner.restart();
-        kernelsReady.store (false);
-        gainsValid.store (false);
+        phaseEngines.kernelsReady.store (false);
+        phaseEngines.gainsValid.store (false);
+        lastDesignHash.store (0);
+        lastDesignRate.store (0.0);
         ++designRequestCount;
     }
 
@@ -140,11 +142,20 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
             work[c][k] = std::isfinite (x) ? (double) x : 0.0;
         }
 
-    // Natural phase runs the switched-on bands as IIR sections in front of the correction kernel.
+    // Natural phase runs the switched-on bands as IIR sections in front of the correction kernel;
+    // once a kernel is in place, exactly the bands it was designed to correct.
     std::uint32_t iirBandMask = 0;
-    for (int j = 0; j < corvo::NB; ++j)
-        if (corvo::readSwitch (params.bands[(size_t) j].on))
-            iirBandMask |= 1u << j;
+    const auto& naturalKernel = phaseEngines.natural.activeMetadata();
+    if (mode == 1 && phaseEngines.kernelsReady.load() && naturalKernel.modeTag == 1)
+    {
+        iirBandMask = naturalKernel.iirBandMask;
+    }
+    else
+    {
+        for (int j = 0; j < corvo::NB; ++j)
+            if (corvo::readSwitch (params.bands[(size_t) j].on))
+                iirBandMask |= 1u << j;
+    }
 
     corvo::BandUpdateContext context;
     context.phaseMode = mode;
@@ -168,14 +179,29 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     if (mode <= 1)
         corvo::runEqBandSections (bandFilters, params, work, numChannels, numSamples, mode, iirBandMask, stereoBands);
 
-    if (mode == 0)
+    // Zero latency runs the tilt and the passive section as IIR filters. Natural phase runs the
+    // passive section as IIR filters too, its kernel correcting them towards the analogue form
+    // (the whole section in a 1536 d-tap kernel would truncate its lowest band); the tilt lives in
+    // the kernel there, and both live in the kernels of the other FIR modes.
+    for (int c = 0; c < numChannels; ++c)
     {
-        for (int c = 0; c < numChannels; ++c)
-        {
+        if (mode == 0)
             tiltFilter.process (work[c], c, numSamples);
+        if (mode <= 1)
             passiveFilter.process (work[c], c, numSamples);
-        }
     }
+
+    bool ready = true;
+    if (mode != 0)
+    {
+        bool anyBandOn = false;
+        for (int j = 0; j < corvo::NB && ! anyBandOn; ++j)
+            anyBandOn = corvo::readSwitch (params.bands[(size_t) j].on);
+        const auto nothingToDo = ! tiltFilter.isActive() && ! passiveFilter.isEngaged() && ! runSaturationStage &&
+                                 quality == 0 && ! anyBandOn;
+        ready = runConvolutionPath (mode, numChannels, numSamples, nothingToDo);
+    }
+    convolutionReady.store (mode != 0 && ready, std::memory_order_relaxed);
 
     amplifier.process (work, numChannels, numSamples, passiveFilter.isEngaged(),
                        corvo::readSwitch (params.pultecUnity));
@@ -196,7 +222,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     // Until a FIR mode has its kernel the latency-aligned input is heard, then the processed
     // signal fades in.
-    if (mode != 0 && ! kernelsReady.load())
+    if (mode != 0 && ! ready)
     {
         bypassMixer.jumpToDry();
         for (int c = 0; c < numChannels; ++c)
@@ -241,8 +267,113 @@ void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
     // FIR mode never splices the delayed and the undelayed signal.
     bypassMixer.jumpToDry();
 
-    kernelsReady.store (false);
-    gainsValid.store (false);
+    phaseEngines.reset();
+    phaseEngines.spectral.markGainsConsumed (phaseEngines.spectral.gainGeneration());
+    phaseEngines.kernelsReady.store (false);
+    phaseEngines.gainsValid.store (false);
     modeInEffect.store (mode);
     ++designRequestCount;
+}
+
+bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int numSamples, bool nothingToDo) noexcept
+{
+    auto& engines = phaseEngines;
+    auto* const* work = workBuffer.getArrayOfWritePointers();
+
+    // The engines work on mid and side; a mono input is its own mid.
+    if (numChannels == 2)
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto l = work[0][k], r = work[1][k];
+            work[0][k] = (l + r) * 0.5;
+            work[1][k] = (l - r) * 0.5;
+        }
+
+    const auto kernelsReady = engines.kernelsReady.load();
+    bool gainsUsed = true;
+    if (mode == 3)
+    {
+        auto& spectral = engines.spectral;
+        const auto generation = spectral.gainGeneration();
+        const auto bank = generation & 1;
+        gainsUsed = engines.gainsValid.load() && spectral.gainModeTag (bank) == 3;
+        for (int c = 0; c < numChannels; ++c)
+            spectral.process (work[c], c, numSamples, gainsUsed ? spectral.gainBank (bank, c) : nullptr,
+                              gainsUsed ? generation : -1);
+        spectral.markGainsConsumed (generation);
+
+        // A cut/boost kernel is taken over when the signal its gains shaped reaches the kernel's
+        // centre: the gains' first frame is heard at `heard`, the partitioned engine delays by B and
+        // the kernel by its centre. The takeover then follows the gains' own overlap-add transition,
+        // so a band moving between the gains and the kernel is never doubled or lost.
+        auto& partitioned = engines.partitioned;
+        const auto pending = partitioned.generation();
+        if (pending != partitioned.consumed())
+        {
+            const auto& metadata = partitioned.activeMetadata();
+            const auto heard = metadata.gainGeneration >= 0 ? spectral.gainsHeardFrom (metadata.gainGeneration) : -1;
+            if (heard >= 0)
+                partitioned.scheduleTakeover (pending, heard + partitioned.blockSize() + metadata.delay,
+                                              spectral.transitionWeights(), spectral.transitionLength());
+        }
+    }
+
+    const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
+    const bool primed =
+        kernelsReady && gainsUsed &&
+        (mode == 1 ? engines.natural.isPrimed (mode, numChannels) : engines.partitioned.isPrimed (mode, numChannels));
+
+    const bool generationsSettled = mode == 1 ? engines.natural.generation() == engines.natural.consumed()
+                                              : engines.partitioned.generation() == engines.partitioned.consumed();
+    const bool kernelCurrent =
+        kernelsReady && metadata.modeTag == mode && generationsSettled && metadata.isFlat &&
+        (mode != 3 || engines.spectral.consumedGainGeneration() == engines.spectral.gainGeneration());
+    dryReplaceMix.setTargetValue (nothingToDo && kernelCurrent ? 1.0f : 0.0f);
+
+    const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
+    const bool dryReplaced = ! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f;
+    const bool active = primed && ! fullyBypassed && ! dryReplaced;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const bool last = c == numChannels - 1;
+        if (mode == 1)
+            engines.natural.process (work[c], c, numSamples, last, active);
+        else
+            engines.partitioned.process (work[c], c, numSamples, last, active);
+    }
+
+    const bool ready =
+        kernelsReady && gainsUsed &&
+        (mode == 1 ? engines.natural.isReady (mode, numChannels) : engines.partitioned.isReady (mode, numChannels));
+
+    // A dynamic band's offset reaches the audio through its delta filter, after the kernel.
+    dynamicDeltas.process (work, numChannels, numSamples);
+
+    if (numChannels == 2)
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto m = work[0][k], s = work[1][k];
+            work[0][k] = m + s;
+            work[1][k] = m - s;
+        }
+
+    // A flat kernel lets the aligned input through unchanged instead of its convolution.
+    if (dryReplaceMix.isSmoothing())
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto g = (double) dryReplaceMix.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+                work[c][k] += ((double) latencyAligner.aligned (c)[k] - work[c][k]) * g;
+        }
+    }
+    else if (dryReplaceMix.getCurrentValue() >= 1.0f)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = 0; k < numSamples; ++k)
+                work[c][k] = (double) latencyAligner.aligned (c)[k];
+    }
+
+    return ready;
 }

@@ -244,6 +244,29 @@ namespace
 
         return { "StateRestores", configure, betweenBlocks };
     }
+    /** Long enough for the FIR modes' engines to fill and convolve (73 blocks of 512 d samples in
+        cut/boost mode), with a band moving every few blocks and the worker given time to publish,
+        so kernels are taken over with crossfades inside guarded blocks. */
+    void convolveWithKernelSwaps (AudioHost& host, int block)
+    {
+        if (block != 0)
+        {
+            automate (host, block);
+            return;
+        }
+
+        constexpr int blocksToFill = 160;
+        for (int i = 0; i < blocksToFill; ++i)
+        {
+            if (i % 8 == 0)
+            {
+                setBand (host, 1, "gain", i % 16 == 0 ? 6.0f : -3.0f);
+                setBand (host, 2, "freq", 200.0f + 10.0f * static_cast<float> (i));
+                host.letBackgroundWorkRun (3);
+            }
+            host.processBlock (host.getProcessor().getBlockSize());
+        }
+    }
 } // namespace
 
 const std::vector<Scenario>& equaliserScenarios()
@@ -280,6 +303,17 @@ const std::vector<Scenario>& equaliserScenarios()
         { "PhaseModeAndQualityChanges", switchEverythingOn, changePhaseModeAndQuality },
         stateRestores(),
         { "EditorAuditioning", switchEverythingOn, pollEditor },
+        { "ConvolvingWithKernelSwaps",
+          [] (AudioHost& host)
+          {
+              setBand (host, 1, "on", 1.0f);
+              setBand (host, 2, "on", 1.0f);
+              setBand (host, 2, "chan", 2.0f);
+              setBand (host, 3, "on", 1.0f);
+              setBand (host, 3, "dynRange", 6.0f);
+              setBand (host, 3, "dynThr", -40.0f);
+          },
+          convolveWithKernelSwaps },
     };
     return scenarios;
 }

@@ -185,6 +185,7 @@ namespace
             EXPECT_EQ ((int) summary["latencySamples"], expectedLatency);
             EXPECT_EQ ((bool) summary["latencyCompensated"], juce::String (compensation) == "--compensate-latency");
             EXPECT_EQ (test::readAudioFile (dir / "out.flac").samples.getNumSamples(), input.getNumSamples());
+            EXPECT_TRUE (summary["fftEngine"].toString().startsWith ("FFTW 3.")) << result.out;
         }
     }
 

@@ -149,12 +149,36 @@ namespace
             EXPECT_NE (std::find (full.begin(), full.end(), decade), full.end()) << decade;
     }
 
-    TEST (ResponseCurve, FirModesShowTheIirDesignAndSaySo)
+    TEST (ResponseCurve, FirModesShowWhatTheirPublishedKernelsDo)
     {
-        const auto curve = responseOf ({ "b1_on=on", "b1_type=Bell", "b1_freq=1000", "b1_gain=6", "phaseMode=2" });
-        EXPECT_EQ (curve.phaseMode, 2);
-        EXPECT_NEAR (pointAt (curve, 1000.0).midDb, 6.0, toleranceDb);
-        EXPECT_TRUE (describeResponseLimits (curve, 2).joinIntoString (" ").contains ("IIR design only"));
+        // A +6 dB bell at 1 kHz with a 12 dB/oct low cut at 100 Hz. Natural phase (IIR bands times the
+        // correction kernel) and linear phase (the kernel) follow the analogue shapes the zero-latency
+        // designs match; cut/boost (kernel times spectral gains) follows its magnitude targets, which
+        // square a half-order cut, so only its bell and its stop band are compared.
+        const juce::StringArray bands { "b1_on=on", "b1_type=Bell",    "b1_freq=1000", "b1_gain=6",
+                                        "b2_on=on", "b2_type=Low Cut", "b2_freq=100" };
+        const auto withMode = [&bands] (const char* mode)
+        {
+            auto settings = bands;
+            settings.add (juce::String ("phaseMode=") + mode);
+            return responseOf (settings);
+        };
+        const auto iir = withMode ("0");
+
+        for (const auto mode : { "1", "2", "3" })
+        {
+            SCOPED_TRACE (mode);
+            const auto curve = withMode (mode);
+            EXPECT_EQ (curve.phaseMode, juce::String (mode).getIntValue());
+            EXPECT_TRUE (curve.kernelInPlace);
+            EXPECT_TRUE (describeResponseLimits (curve, 2).isEmpty());
+            EXPECT_NEAR (pointAt (curve, 1000.0).midDb, 6.0, 0.1);
+            EXPECT_LT (pointAt (curve, 20.0).midDb, -20.0);
+            if (curve.phaseMode == 3)
+                continue;
+            for (const auto f : { 20.0, 100.0, 1000.0, 10000.0 })
+                EXPECT_NEAR (pointAt (curve, f).midDb, pointAt (iir, f).midDb, 0.05) << f;
+        }
         EXPECT_TRUE (describeResponseLimits (responseOf ({}), 2).isEmpty());
     }
 } // namespace

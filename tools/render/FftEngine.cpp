@@ -1,5 +1,7 @@
 #include "FftEngine.h"
 
+#include "phase/RealFft.h"
+
 namespace corvo::render
 {
 
@@ -8,7 +10,7 @@ juce::String activeFftEngineName (int phaseMode)
     if (phaseMode == 0)
         return "none (no FIR mode active)";
 
-    return "none (the FIR engines of this phase mode are not built yet)";
+    return phase::RealFft::engineName();
 }
 
 } // namespace corvo::render

@@ -8,8 +8,8 @@ namespace corvo::render
 /** The FFT implementation the processor's FIR stages run on in the given phase mode (the choice
     index of `phaseMode`), for the summary: a render must never hide which FFT produced it.
 
-    The processor has no FIR stage yet, so nothing computes an FFT in any mode; the answer says so
-    and, in a FIR mode, that the mode is not built yet. Update it together with the engine. */
+    "Zero Latency" runs no FFT; the FIR modes run the engines' FFT, named as the library reports it
+    ("FFTW 3.3.10 (single precision)"). */
 juce::String activeFftEngineName (int phaseMode);
 
 } // namespace corvo::render

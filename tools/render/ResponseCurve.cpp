@@ -64,6 +64,72 @@ std::vector<double> responseFrequencies (double sampleRate)
     return frequencies;
 }
 
+namespace
+{
+    /** The response of a FIR kernel at a frequency (its delay is left in; only magnitudes are drawn). */
+    Complex kernelResponse (const std::vector<float>& taps, double f, double sampleRate)
+    {
+        const auto rotation = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / sampleRate);
+        Complex phasor (1.0), sum (0.0);
+        for (size_t n = 0; n < taps.size(); ++n)
+        {
+            sum += (double) taps[n] * phasor;
+            phasor *= rotation;
+            if ((n & 1023) == 1023)
+                phasor /= std::abs (phasor); // keeps the rotation on the unit circle over long kernels
+        }
+        return sum;
+    }
+
+    /** The spectral engine's real gains at a frequency, read linearly between its bins. */
+    double spectralGain (const float* gains, int bins, double f, double binHz)
+    {
+        const auto position = juce::jlimit (0.0, (double) (bins - 1), f / binHz);
+        const auto below = juce::jmin ((int) position, bins - 2);
+        const auto t = position - below;
+        return (1.0 - t) * gains[below] + t * gains[below + 1];
+    }
+
+    /** What the FIR stages of the mode in effect do, per channel (0 mid, 1 side), measured from the
+        published kernel and gains; empty when the mode has no kernel in place yet. */
+    struct FirStages
+    {
+        std::vector<float> taps[2];
+        const float* gains[2] { nullptr, nullptr };
+        int gainBins = 0;
+        double gainBinHz = 1.0;
+        std::uint32_t iirBandMask = 0;
+        bool present = false;
+    };
+
+    FirStages publishedFirStages (const CorvoEQAudioProcessor& processor, int mode, double sampleRate)
+    {
+        FirStages stages;
+        const auto& engines = processor.getPhaseEngines();
+        const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
+        if (! engines.kernelsReady.load() || metadata.modeTag != mode)
+            return stages;
+
+        for (int c = 0; c < 2; ++c)
+            stages.taps[c] = mode == 1 ? engines.natural.kernelTaps (c) : engines.partitioned.kernelTaps (c);
+        stages.iirBandMask = metadata.iirBandMask;
+
+        if (mode == 3)
+        {
+            const auto& spectral = engines.spectral;
+            const auto bank = spectral.gainGeneration() & 1;
+            if (! engines.gainsValid.load() || spectral.gainModeTag (bank) != 3)
+                return stages;
+            for (int c = 0; c < 2; ++c)
+                stages.gains[c] = spectral.gainBank (bank, c);
+            stages.gainBins = spectral.bins();
+            stages.gainBinHz = sampleRate / spectral.size();
+        }
+        stages.present = true;
+        return stages;
+    }
+} // namespace
+
 ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
 {
     const auto& params = processor.getParameterPointers();
@@ -78,6 +144,10 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
     curve.bypassed = readSwitch (params.bypass);
     curve.autoGainOn = readSwitch (params.autoGain);
 
+    const auto mode = curve.phaseMode;
+    const auto fir = mode != 0 ? publishedFirStages (processor, mode, sampleRate) : FirStages {};
+    curve.kernelInPlace = fir.present;
+
     const auto air =
         AirStage::equivalentSection (readValue (params.airLevel), readChoice (params.airTone, 3), sampleRate);
     const auto amplifierGain = (double) processor.getAmplifierStage().getCurrentGain();
@@ -89,10 +159,11 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
 
         if (! curve.bypassed)
         {
-            for (int j = 0; j < NB; ++j)
+            // The band sections run in zero latency, and in natural phase for the kernel's IIR set.
+            for (int j = 0; j < NB && mode <= 1; ++j)
             {
                 const auto count = bands.sectionCount (j);
-                if (count < 1)
+                if (count < 1 || (mode == 1 && (fir.iirBandMask >> j & 1u) == 0))
                     continue;
 
                 const auto h = design::cascadeResponse (bands.cascade (j, 0), count, f, sampleRate);
@@ -104,13 +175,24 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
                     side *= h;
             }
 
+            if (fir.present)
+            {
+                mid *= kernelResponse (fir.taps[0], f, sampleRate);
+                side *= kernelResponse (fir.taps[1], f, sampleRate);
+                if (fir.gains[0] != nullptr)
+                {
+                    mid *= spectralGain (fir.gains[0], fir.gainBins, f, fir.gainBinHz);
+                    side *= spectralGain (fir.gains[1], fir.gainBins, f, fir.gainBinHz);
+                }
+            }
+
             // Everything after the bands acts on each channel alike, so on Mid and Side alike.
             Complex common (amplifierGain * outputGain);
 
-            if (tilt.isActive())
+            if (tilt.isActive() && mode == 0)
                 common *= design::cascadeResponse (tilt.cascade (0), tilt.cascade (0).count, f, sampleRate);
 
-            if (passive.isEngaged())
+            if (passive.isEngaged() && mode <= 1)
                 common *= design::passiveSectionResponse (passive.section(), f, sampleRate);
 
             common *= design::sectionResponse (air, juce::MathConstants<double>::twoPi * f / sampleRate);
@@ -136,9 +218,10 @@ juce::StringArray describeResponseLimits (const ResponseCurve& curve, int numCha
 {
     juce::StringArray notes;
 
-    if (curve.phaseMode != 0)
-        notes.add ("the response shows the IIR design only: " + phaseModeName (curve.phaseMode) +
-                   " has no FIR kernel yet (it will follow), and until then this mode passes the input through");
+    if (curve.phaseMode != 0 && ! curve.kernelInPlace)
+        notes.add (
+            phaseModeName (curve.phaseMode) +
+            " has no kernel in place yet, so the response is flat: this mode passes the input through until then");
 
     if (curve.bypassed)
         notes.add ("bypass is on, so the response is flat: the input is what is heard");

@@ -23,6 +23,7 @@ struct ResponseCurve
     int phaseMode = 0; ///< the phase mode in effect, as its choice index
     bool bypassed = false; ///< bypass is on: the curve is flat, since the input is what is heard
     bool autoGainOn = false; ///< auto gain depends on the signal, so the curve leaves it out
+    bool kernelInPlace = false; ///< a FIR mode has its kernel published (else it passes the input)
 };
 
 /** Lowest and highest frequency of a response, and its density on the log axis. */
@@ -45,8 +46,10 @@ std::vector<double> responseFrequencies (double sampleRate);
     the passive section while engaged with the amplifier's current gain, the air band, and the
     output gain. Auto gain and the saturation oversamplers' passband ripple are left out.
 
-    Every band that holds sections is included, whatever the phase mode: in the FIR modes the
-    curve is the IIR design, which is what the kernels are built to follow.
+    In the FIR modes the curve is measured from what runs: the published kernel (rebuilt from the
+    engine's partitions), in cut/boost mode times the spectral gains, and in natural phase times the
+    IIR bands of the kernel's set and the passive section. Until a kernel is in place the mode passes
+    the input through and the curve is flat apart from the output stages.
 
     Threading: call while the processor is not processing (the renderer reads between blocks). */
 ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor);
@@ -54,7 +57,7 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor);
 /** The name of a phase mode for people ("Zero Latency"), from its choice index. */
 juce::String phaseModeName (int phaseMode);
 
-/** Sentences a reader of the curve needs: that a FIR mode shows only the IIR design, that auto
+/** Sentences a reader of the curve needs: that a FIR mode has no kernel yet, that auto
     gain or bypass are not in it, that a mono signal has no Side. */
 juce::StringArray describeResponseLimits (const ResponseCurve& curve, int numChannels);
 

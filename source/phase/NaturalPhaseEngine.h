@@ -1,0 +1,107 @@
+#pragma once
+
+#include "phase/KernelMetadata.h"
+#include "phase/RealFft.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace corvo::phase
+{
+
+/** Zero-delay convolution of the natural-phase correction kernel (1536 d taps): a head of P = 128 d
+    taps applied directly in the time domain and a tail of 11 partitions of P taps applied by FFT
+    (size 2P), so the engine adds no latency of its own (W. G. Gardner, "Efficient convolution without
+    input-output delay", JAES 1995, with a single partition size). The kernel's own 320 d taps of
+    delay are the mode's latency.
+
+    Two kernel banks as in the partitioned engine; a new kernel of the same mode is taken over at a
+    partition boundary with a one-partition crossfade, the tail's output block and then the head
+    ramping from the old kernel to the new one.
+
+    Threading: prepare on the host thread while no audio runs (under the design lock); process and
+    reset on the audio thread; inactiveBank, loadKernel and publish on the FIR worker (under the design
+    lock), only while consumedGeneration equals kernelGeneration. Nothing on the audio thread
+    allocates, locks or waits.
+*/
+class NaturalPhaseEngine
+{
+public:
+    static constexpr int partitions = 11;
+    static constexpr int channels = 2;
+
+    void prepare (int rateMultiplier);
+    void reset() noexcept;
+
+    /** Convolves one channel's block in place; inactive, the output is the input delayed by the mode's
+        latency (320 d). */
+    void process (double* samples, int channel, int numSamples, bool isLastChannel, bool active) noexcept;
+
+    /** Every channel holds a natural-phase kernel and has seen at least 320 d samples since reset. */
+    bool isPrimed (int mode, int numChannels) const noexcept;
+
+    /** isPrimed, and the tail block now playing was convolved. */
+    bool isReady (int mode, int numChannels) const noexcept;
+
+    int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
+    void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
+    void publish (int bank, const KernelMetadata& metadata) noexcept;
+
+    int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
+    int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
+    const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
+
+    /** The taps of the newest published kernel for a channel, rebuilt from the head and the
+        partition spectra. Allocates: for tools and tests, never the audio thread. */
+    std::vector<float> kernelTaps (int channel) const;
+
+    int headLength() const noexcept { return P; }
+    int kernelLength() const noexcept { return L; }
+    int latency() const noexcept { return delay; }
+
+private:
+    struct Bank
+    {
+        std::vector<double> head; // channels x P, reversed
+        AlignedFloats spectra; // channels x partitions x stride
+        KernelMetadata metadata;
+    };
+
+    struct ChannelState
+    {
+        std::vector<double> line; // 2L: every sample written twice
+        int linePosition = 0;
+        std::vector<double> tailInput; // 2P
+        std::vector<double> tailOutput; // P
+        AlignedFloats fdl; // partitions x stride
+        int slot = 0;
+        int fill = 0;
+        int position = 0;
+        int seen = 0;
+        int generation = 0;
+        bool crossfading = false;
+        int crossfadeStep = 0;
+        bool convolvedLastBlock = false;
+    };
+
+    void blockBoundary (int channel, bool active) noexcept;
+    void tail (int channel, const Bank& bank, float* result) noexcept;
+    double head (const Bank& bank, int channel, const double* recent) const noexcept;
+
+    int P = 128, L = 1536, delay = 320, fftSize = 256;
+    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
+    size_t stride = 0; // floats per stored spectrum (split layout)
+    std::unique_ptr<RealFft> fft;
+    std::array<Bank, 2> banks;
+    std::array<ChannelState, channels> state;
+    AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
+    AlignedFloats interleaved; // the FFT's own layout, audio thread
+    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
+
+    std::atomic<int> kernelGeneration { 0 };
+    std::atomic<int> consumedGeneration { 0 };
+};
+
+} // namespace corvo::phase

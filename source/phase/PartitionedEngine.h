@@ -1,0 +1,139 @@
+#pragma once
+
+#include "phase/KernelMetadata.h"
+#include "phase/RealFft.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace corvo::phase
+{
+
+/** Uniformly partitioned FFT convolution for the long symmetric kernels of linear phase and cut/boost
+    mode: blocks of B = 512 d samples, FFT size 2B, up to 128 partitions (kernels up to 65536 d taps).
+
+    Overlap-save with a frequency-domain delay line (W. G. Gardner, "Efficient convolution without
+    input-output delay", JAES 1995, in its uniform form): every B input samples one forward transform
+    is stored, the products of the stored spectra with the kernel's partition spectra are summed and
+    one inverse transform gives the next B output samples. The engine therefore delays by B; the
+    kernel's own delay makes up the rest of the mode's latency.
+
+    Two kernel banks: the worker fills the inactive one and publishes it by incrementing
+    kernelGeneration; each channel takes a new generation over at a block boundary, crossfading the
+    old and the new kernel's output. A kernel that carries a spectral gain generation (cut/boost mode)
+    is taken over only from the output time scheduleTakeover names, following the spectral engine's
+    own transition, so the signal shaped by the new gains meets the new kernel.
+
+    Threading: prepare on the host thread while no audio runs (under the design lock); process, reset
+    and scheduleTakeover on the audio thread; inactiveBank, loadKernel and publish on the FIR worker
+    (under the design lock), only while consumedGeneration equals kernelGeneration. Nothing on the audio
+    thread allocates, locks or waits.
+*/
+class PartitionedEngine
+{
+public:
+    static constexpr int maxPartitions = 128;
+    static constexpr int channels = 2;
+
+    /** Allocates every buffer for the rate multiplier d, plans the FFT, clears the state and marks both
+        banks empty. */
+    void prepare (int rateMultiplier);
+
+    /** Clears every buffer, delay line and crossfade; each channel, and the engine, count the current
+        generation as consumed. */
+    void reset() noexcept;
+
+    /** Convolves one channel's block in place. When `active` is false the input still enters the delay
+        line and the output is the input delayed by B. `isLastChannel` closes the block: the engine's
+        consumed generation moves on once every channel has taken the new kernel over. */
+    void process (double* samples, int channel, int numSamples, bool isLastChannel, bool active) noexcept;
+
+    /** True when every one of `numChannels` channels holds a kernel of `mode` and has taken in enough
+        blocks to convolve it. */
+    bool isPrimed (int mode, int numChannels) const noexcept;
+
+    /** isPrimed, and the output block now playing was convolved (not the delayed input). */
+    bool isReady (int mode, int numChannels) const noexcept;
+
+    /** Lets a pending kernel of `generation` start its takeover at output time `startSample` (counted
+        per channel from the last reset), its weight following `weights` (`length` values rising to 1;
+        a null table means a linear rise over one block). */
+    void scheduleTakeover (int generation, std::int64_t startSample, const float* weights, int length) noexcept;
+
+    /** The bank the worker may write: the one no channel reads. */
+    int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
+
+    /** Splits `taps` into partitions of B and stores their spectra in a bank. Worker thread. */
+    void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
+
+    /** Writes the bank's metadata, then increments kernelGeneration. Worker thread. */
+    void publish (int bank, const KernelMetadata& metadata) noexcept;
+
+    /** The taps of the newest published kernel for a channel, rebuilt from its partition spectra.
+        Allocates: for tools and tests, never the audio thread. */
+    std::vector<float> kernelTaps (int channel) const;
+
+    int blockSize() const noexcept { return B; }
+    int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
+    int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
+
+    /** Metadata of the newest published bank. */
+    const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
+
+    /** The kernel a channel convolves now (its taken-over generation's bank). */
+    const KernelMetadata& channelMetadata (int channel) const noexcept
+    {
+        return banks[(size_t) (state[(size_t) channel].generation & 1)].metadata;
+    }
+
+private:
+    struct Bank
+    {
+        AlignedFloats spectra; // channels x maxPartitions x stride
+        KernelMetadata metadata;
+    };
+
+    struct ChannelState
+    {
+        std::vector<double> input; // 2B: previous block, current block
+        std::vector<double> output; // B
+        AlignedFloats fdl; // maxPartitions x stride
+        int slot = 0;
+        int fill = 0;
+        int position = 0;
+        int generation = 0;
+        bool convolvedLastBlock = false;
+        std::int64_t clock = 0; // output time of the next sample
+    };
+
+    void blockBoundary (int channel, bool active) noexcept;
+    void accumulate (int channel, const Bank& bank, float* result) noexcept;
+    double takeoverWeight (std::int64_t time) const noexcept;
+    bool takeoverScheduled (int generation) const noexcept;
+    std::int64_t takeoverStartFor (int generation, std::int64_t blockStart) const noexcept;
+    float* partition (const Bank& bank, int channel, int index) const noexcept;
+
+    int B = 512;
+    int fftSize = 1024;
+    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
+    size_t stride = 0; // floats per stored spectrum (split layout)
+    std::unique_ptr<RealFft> fft;
+    std::array<Bank, 2> banks;
+    std::array<ChannelState, channels> state;
+    AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
+    AlignedFloats interleaved; // the FFT's own layout, audio thread
+    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
+
+    std::atomic<int> kernelGeneration { 0 };
+    std::atomic<int> consumedGeneration { 0 };
+
+    int scheduledGeneration = -1;
+    std::int64_t scheduledStart = 0;
+    const float* scheduledWeights = nullptr;
+    int scheduledLength = 0;
+};
+
+} // namespace corvo::phase

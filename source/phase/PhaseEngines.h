@@ -1,0 +1,62 @@
+#pragma once
+
+#include "phase/KernelDesign.h"
+#include "phase/NaturalPhaseEngine.h"
+#include "phase/PartitionedEngine.h"
+#include "phase/SpectralEngine.h"
+
+#include <atomic>
+#include <functional>
+
+namespace corvo::phase
+{
+
+/** The three convolution engines of the FIR phase modes, the kernel designer that feeds them and the
+    hand-over flags between the FIR worker and the audio thread.
+
+    designKernel is the one place a kernel is made and published: it refuses to run before the first
+    prepare has completed (the engines do not exist yet), when the target engine has not taken the
+    previous kernel over, or when the setting or the request count moved while it designed.
+
+    Threading: prepare, designKernel and markPrepared under the design lock (host thread in prepare or
+    the FIR worker); reset and everything the engines offer the audio thread on the audio thread.
+    kernelsReady and gainsValid are atomics both sides touch.
+*/
+class PhaseEngines
+{
+public:
+    /** Allocates the engines for the rate multiplier d; designs are refused until markPrepared. */
+    void prepare (int rateMultiplier);
+
+    /** The processor's prepare has finished: designs may run from now on. */
+    void markPrepared() noexcept { prepared.store (true, std::memory_order_release); }
+
+    /** Resets the three engines (audio thread, or prepare). */
+    void reset() noexcept;
+
+    /** Designs mode 1, 2 or 3 for `settings` and publishes it into the mode's engine. `stillCurrent`
+        is asked just before publishing (false: the design is dropped); `shouldStop` is asked during
+        the design so a thread stop ends it promptly. Returns true when a kernel was published. */
+    bool designKernel (int mode, const FirSettings& settings, const std::function<bool()>& stillCurrent,
+                       const std::function<bool()>& shouldStop);
+
+    int rateMultiplier() const noexcept { return d; }
+
+    /** The readiness threshold of the partitioned engine for a mode: its latency in whole blocks. */
+    int readyThreshold (int mode) const noexcept;
+
+    NaturalPhaseEngine natural;
+    PartitionedEngine partitioned;
+    SpectralEngine spectral;
+
+    std::atomic<bool> kernelsReady { false };
+    std::atomic<bool> gainsValid { false };
+
+private:
+    KernelDesigner designer;
+    KernelDesignResult result;
+    std::atomic<bool> prepared { false };
+    int d = 1;
+};
+
+} // namespace corvo::phase

@@ -1,0 +1,87 @@
+#include "phase/RealFft.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace corvo::phase
+{
+
+std::mutex& fftwPlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void FftMemoryDeleter::operator() (float* p) const noexcept
+{
+    fftwf_free (p);
+}
+
+AlignedFloats allocateFloats (size_t count)
+{
+    auto* p = static_cast<float*> (fftwf_malloc (sizeof (float) * (count > 0 ? count : 1)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    std::memset (p, 0, sizeof (float) * (count > 0 ? count : 1));
+    return AlignedFloats (p);
+}
+
+struct RealFft::Plans
+{
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+RealFft::RealFft (int size) : plans (std::make_unique<Plans>()), length (size)
+{
+    auto time = allocateFloats ((size_t) size);
+    auto spectrum = allocateFloats ((size_t) size + 2);
+    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
+
+    // FFTW_ESTIMATE plans without trial runs: quick, deterministic, and it leaves the arrays alone.
+    const std::lock_guard<std::mutex> lock (fftwPlannerLock());
+    plans->forward = fftwf_plan_dft_r2c_1d (size, time.get(), bins, FFTW_ESTIMATE);
+    plans->inverse = fftwf_plan_dft_c2r_1d (size, bins, time.get(), FFTW_ESTIMATE);
+    if (plans->forward == nullptr || plans->inverse == nullptr)
+        throw std::runtime_error ("FFTW could not plan a transform of size " + std::to_string (size));
+}
+
+RealFft::~RealFft()
+{
+    const std::lock_guard<std::mutex> lock (fftwPlannerLock());
+    if (plans->forward != nullptr)
+        fftwf_destroy_plan (plans->forward);
+    if (plans->inverse != nullptr)
+        fftwf_destroy_plan (plans->inverse);
+}
+
+void RealFft::forward (float* time, float* spectrum) const noexcept
+{
+    fftwf_execute_dft_r2c (plans->forward, time, reinterpret_cast<fftwf_complex*> (spectrum));
+}
+
+void RealFft::inverse (float* spectrum, float* time) const noexcept
+{
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (spectrum), time);
+}
+
+const char* RealFft::engineName()
+{
+    // The library's own text reads like "fftw-3.3.10-sse2-avx": keep the version number.
+    static const std::string name = []
+    {
+        std::string text (fftwf_version);
+        const auto start = text.find ('-') == std::string::npos ? 0 : text.find ('-') + 1;
+        const auto end = text.find ('-', start);
+        return "FFTW " + text.substr (start, end == std::string::npos ? std::string::npos : end - start) +
+               " (single precision)";
+    }();
+    return name.c_str();
+}
+
+} // namespace corvo::phase

@@ -1,0 +1,138 @@
+#include "phase/SpectralEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvo::phase
+{
+
+namespace
+{
+    constexpr int sizeAtUnitRate = 4096;
+    constexpr double twoPi = 6.283185307179586;
+    // Squared periodic Hann windows at 75 % overlap sum to 1.5.
+    constexpr double overlapScale = 2.0 / 3.0;
+} // namespace
+
+void SpectralEngine::prepare (int rateMultiplier)
+{
+    N = sizeAtUnitRate * rateMultiplier;
+    fft = std::make_unique<RealFft> (N);
+
+    window.resize ((size_t) N);
+    for (int i = 0; i < N; ++i)
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * (double) i / (double) N));
+
+    // The new gains' share of output sample k after their first frame: the frames made with them so
+    // far, each weighted by its squared window, over the full overlap-add.
+    const auto h = hop();
+    transition.assign ((size_t) (N - h), 0.0f);
+    for (int k = 0; k < N - h; ++k)
+    {
+        double sum = 0.0;
+        for (int m = 0; m * h <= k; ++m)
+        {
+            const auto w = (double) window[(size_t) (k - m * h)];
+            sum += w * w;
+        }
+        transition[(size_t) k] = (float) std::min (1.0, sum * overlapScale);
+    }
+
+    frameWork = allocateFloats ((size_t) N);
+    spectrum = allocateFloats ((size_t) N + 2);
+
+    for (auto& bank : gainBanks)
+        bank.assign ((size_t) (channels * maxBins), 1.0f);
+    gainTags = { -1, -1 };
+
+    for (auto& cs : state)
+    {
+        cs.fifo.assign ((size_t) N, 0.0);
+        cs.ring.assign ((size_t) (2 * N), 0.0);
+    }
+    reset();
+}
+
+void SpectralEngine::reset() noexcept
+{
+    for (auto& cs : state)
+    {
+        std::fill (cs.fifo.begin(), cs.fifo.end(), 0.0);
+        std::fill (cs.ring.begin(), cs.ring.end(), 0.0);
+        cs.fillPosition = N - hop();
+        cs.readPosition = 2 * N - hop();
+        cs.writePosition = 0;
+        cs.clock = 0;
+        cs.lastGeneration = -1;
+        cs.generationHeardFrom = -1;
+    }
+}
+
+void SpectralEngine::publishGains (int bank, int modeTag) noexcept
+{
+    gainTags[(size_t) bank] = modeTag;
+    gainGenerationCounter.fetch_add (1, std::memory_order_acq_rel);
+}
+
+std::int64_t SpectralEngine::gainsHeardFrom (int generation) const noexcept
+{
+    return state[0].lastGeneration == generation ? state[0].generationHeardFrom : -1;
+}
+
+void SpectralEngine::frame (ChannelState& cs, const float* gains) noexcept
+{
+    auto* work = frameWork.get();
+    auto* bins = spectrum.get();
+    for (int k = 0; k < N; ++k)
+        work[k] = (float) cs.fifo[(size_t) k] * window[(size_t) k];
+
+    fft->forward (work, bins);
+    if (gains != nullptr)
+        for (int k = 0; k <= N / 2; ++k)
+        {
+            bins[2 * k] *= gains[k];
+            bins[2 * k + 1] *= gains[k];
+        }
+    fft->inverse (bins, work);
+
+    // The unnormalised transform pair scales by N.
+    const auto scale = (float) (overlapScale / (double) N);
+    const auto mask = 2 * N - 1;
+    for (int k = 0; k < N; ++k)
+        cs.ring[(size_t) ((cs.writePosition + k) & mask)] += (double) (window[(size_t) k] * work[k] * scale);
+    cs.writePosition = (cs.writePosition + hop()) & mask;
+
+    std::copy (cs.fifo.begin() + hop(), cs.fifo.end(), cs.fifo.begin());
+    cs.fillPosition = N - hop();
+}
+
+void SpectralEngine::process (double* samples, int channel, int numSamples, const float* gains,
+                              int gainGeneration) noexcept
+{
+    auto& cs = state[(size_t) channel];
+    const auto mask = 2 * N - 1;
+    const auto generation = gains != nullptr ? gainGeneration : -1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        cs.fifo[(size_t) cs.fillPosition++] = samples[i];
+        ++cs.clock;
+
+        if (cs.fillPosition == N)
+        {
+            if (generation != cs.lastGeneration)
+            {
+                // This frame's first sample is heard at the next output time.
+                cs.lastGeneration = generation;
+                cs.generationHeardFrom = cs.clock;
+            }
+            frame (cs, gains);
+        }
+
+        samples[i] = cs.ring[(size_t) cs.readPosition];
+        cs.ring[(size_t) cs.readPosition] = 0.0;
+        cs.readPosition = (cs.readPosition + 1) & mask;
+    }
+}
+
+} // namespace corvo::phase

@@ -1,0 +1,106 @@
+// Kernels replaced while audio plays: swept bands, mode changes and a new sample rate.
+
+#include "phase/PhaseTestHost.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace corvo::testing;
+
+class KernelSwap : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (KernelSwap, ABandSweptWhileASinePlaysNeverStepsMoreThanTheSine)
+{
+    // A +9 dB bell sweeps across a 1 kHz sine over two seconds; the worker keeps publishing kernels,
+    // each taken over with a crossfade. The output may change level but never jump: no
+    // sample-to-sample step may exceed what a sine of the output's largest amplitude makes itself.
+    const auto mode = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr double toneHz = 1000.0;
+    constexpr int blockSize = 256;
+
+    PipelineHost host (2);
+    host.set ("phaseMode", (float) mode);
+    host.setBand ({ 1, BandType::bell, 400.0f, 9.0f, 2.0f, Routing::stereo });
+    host.prepare (rate, blockSize);
+    waitUntilConvolving (host, blockSize);
+
+    // The sweep takes two seconds of audio; the render goes on until the worker has had several
+    // kernels taken over (its passes follow the clock, not the audio), at most 30 s of audio.
+    const auto& engines = host.processor.getPhaseEngines();
+    const auto generation = [&] { return mode == 1 ? engines.natural.generation() : engines.partitioned.generation(); };
+    const auto generationBefore = generation();
+    const auto period = sines ({ toneHz, toneHz }, 0.2, rate, (int) rate);
+    Signal y (2);
+    for (int start = 0; start < (int) (30.0 * rate); start += blockSize)
+    {
+        const auto t = juce::jmin (1.0, (double) start / (2.0 * rate));
+        host.set ("b1_freq", (float) (400.0 * std::pow (6.25, t)));
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        Signal block (2);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < blockSize; ++k)
+                block[(size_t) c].push_back (period[(size_t) c][(size_t) ((start + k) % (int) rate)]);
+        const auto out = host.process (block, blockSize);
+        for (int c = 0; c < 2; ++c)
+            y[(size_t) c].insert (y[(size_t) c].end(), out[(size_t) c].begin(), out[(size_t) c].end());
+
+        if (t >= 1.0 && generation() > generationBefore + 2 &&
+            engines.partitioned.consumed() == engines.partitioned.generation())
+            break;
+    }
+    EXPECT_GT (generation(), generationBefore + 2); // several kernels were swapped in
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float peak = 0.0f;
+        for (const auto v : y[(size_t) c])
+            peak = std::max (peak, std::abs (v));
+        const auto sineStep = (float) (2.0 * peak * std::sin (3.141592653589793 * toneHz / rate));
+        EXPECT_LE (largestStep (y[(size_t) c], 1, y[(size_t) c].size()), 1.02f * sineStep);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryFirMode, KernelSwap, ::testing::Values (1, 2, 3));
+
+TEST (KernelSwap, AModeChangeMidRenderEndsWithAKernelForTheNewMode)
+{
+    PipelineHost host (2);
+    host.set ("phaseMode", 2.0f);
+    host.setBand ({ 1, BandType::bell, 1000.0f, 4.0f, 1.0f, Routing::stereo });
+    host.prepare (48000.0, 512);
+    waitUntilConvolving (host);
+
+    host.set ("phaseMode", 3.0f);
+    processUntil (host, [&] { return host.processor.getModeInEffect() == 3; });
+    EXPECT_FALSE (host.processor.isConvolutionReady()); // the aligned input plays until the new kernel is in
+
+    waitUntilConvolving (host);
+    const auto& engines = host.processor.getPhaseEngines();
+    EXPECT_EQ (engines.partitioned.activeMetadata().modeTag, 3);
+    EXPECT_EQ (engines.spectral.gainModeTag (engines.spectral.gainGeneration() & 1), 3);
+    EXPECT_EQ (host.processor.computeLatency(), 37119);
+}
+
+TEST (KernelSwap, ANewSampleRateGivesKernelsOfTheNewLength)
+{
+    PipelineHost host (2);
+    host.set ("phaseMode", 2.0f);
+    host.prepare (48000.0, 512);
+    EXPECT_EQ (host.processor.getLatencySamples(), 16895);
+    EXPECT_EQ (host.processor.getPhaseEngines().partitioned.activeMetadata().length, 32767);
+    EXPECT_TRUE (host.processor.getPhaseEngines().partitioned.activeMetadata().isFlat);
+
+    host.prepare (96000.0, 512);
+    const auto& metadata = host.processor.getPhaseEngines().partitioned.activeMetadata();
+    EXPECT_EQ (metadata.length, 65535);
+    EXPECT_EQ (metadata.partitions, 64);
+    EXPECT_EQ (metadata.readyThreshold, 33);
+    EXPECT_EQ (host.processor.getLatencySamples(), 33791);
+}
+
+} // namespace
