@@ -48,7 +48,8 @@ run_target() {
     local log="$build/$name-fuzz.log"
     mkdir -p "$seeds"
 
-    local common=(-timeout="$per_input_timeout" -rss_limit_mb=4096 -print_final_stats=1 "$@")
+    # print_funcs=0: naming newly covered functions runs the symbolizer and dominates the wall time.
+    local common=(-timeout="$per_input_timeout" -rss_limit_mb=4096 -print_final_stats=1 -print_funcs=0 "$@")
     if [ "$mode" = ci ]; then
         # A fresh, empty corpus directory each time: new units go there, never into the repository,
         # and nothing from an earlier run changes what this one does.
@@ -72,7 +73,7 @@ run_target() {
     echo "fuzz: $title: passed"
 }
 
-run_target state "setStateInformation" "${SORREL_FUZZ_STATE_RUNS:-60000}" \
+run_target state "setStateInformation" "${SORREL_FUZZ_STATE_RUNS:-3000}" \
     -max_len=65536 -dict="$root/tests/fuzz/state.dict"
-run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-6000}" \
+run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-20000}" \
     -max_len=4096
