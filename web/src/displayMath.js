@@ -3,7 +3,7 @@
 
 import { DISP_STEPS, FMAX, FMIN, NB, clamp } from "./constants.js";
 
-/** Points per spectrum, from 20 Hz to 20 kHz. */
+/** Points in each spectrum, from 20 Hz to 20 kHz. */
 export const SPECTRUM_POINTS = 240;
 /** Level of silence on the display (dB); sent values at or below -79.5 count as silence. */
 export const SILENCE_DB = -90;
