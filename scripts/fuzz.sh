@@ -40,6 +40,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A single input that runs this long is a hang: the run fails on it.
 per_input_timeout=10
 
+no_aslr=(setarch "$(uname -m)" -R)
+if [ "$mode" = ci ] && ! "${no_aslr[@]}" true 2> /dev/null; then
+    echo "fuzz: cannot turn off address randomisation here; the statistics may vary between runs" >&2
+    no_aslr=(env)
+fi
+
 # run_target NAME TITLE CI_RUNS EXTRA_FLAGS...
 run_target() {
     local name="$1" title="$2" runs="$3"
@@ -56,7 +62,9 @@ run_target() {
         local scratch
         scratch="$(mktemp -d "$build/corpus-$name-XXXXXX")"
         echo "fuzz: $title: $(ls "$seeds" | wc -l) committed seeds, then $runs mutations from seed 1"
-        (cd "$build" && "$build/sorrel_${name}_fuzzer" -seed=1 -runs="$runs" "${common[@]}" \
+        # Without address randomisation: libFuzzer feeds the operands of traced comparisons back into
+        # its mutations, and pointers compared in the framework would differ from run to run.
+        (cd "$build" && "${no_aslr[@]}" "$build/sorrel_${name}_fuzzer" -seed=1 -runs="$runs" "${common[@]}" \
             -artifact_prefix="$build/$name-" "$scratch" "$seeds") 2> "$log" \
             || { tail -n 60 "$log"; rm -rf "$scratch"; echo "fuzz: $title: FAILED"; exit 1; }
         rm -rf "$scratch"
@@ -73,7 +81,14 @@ run_target() {
     echo "fuzz: $title: passed"
 }
 
-run_target state "setStateInformation" "${SORREL_FUZZ_STATE_RUNS:-3000}" \
+run_target state "setStateInformation" "${SORREL_FUZZ_STATE_RUNS:-20000}" \
     -max_len=65536 -dict="$root/tests/fuzz/state.dict"
-run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-20000}" \
-    -max_len=4096
+# The processor reads the clock once per block (the editor's poll timeout, the analyzer's time
+# stamps); traced comparisons would carry its readings into the mutations, so the CI run does not
+# trace them for this target.
+process_cmp=()
+if [ "$mode" = ci ]; then
+    process_cmp=(-use_cmp=0)
+fi
+run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-60000}" \
+    -max_len=4096 "${process_cmp[@]}"

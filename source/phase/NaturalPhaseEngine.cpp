@@ -16,6 +16,18 @@ namespace
 
 void NaturalPhaseEngine::prepare (int rateMultiplier)
 {
+    // Prepared again at the same rate: the buffers keep their size, the kernels and state start over.
+    if (fft != nullptr && P == headAtUnitRate * rateMultiplier)
+    {
+        for (auto& bank : banks)
+        {
+            std::fill (bank.head.begin(), bank.head.end(), 0.0);
+            bank.metadata = KernelMetadata {};
+        }
+        reset();
+        return;
+    }
+
     P = headAtUnitRate * rateMultiplier;
     L = P * (partitions + 1);
     delay = delayAtUnitRate * rateMultiplier;

@@ -17,6 +17,17 @@ namespace
 
 void PartitionedEngine::prepare (int rateMultiplier)
 {
+    // A host may prepare again at the same rate (a new block size, a restart of its engine): the
+    // buffers keep their size, so only the state and the banks' metadata start over. Reallocating
+    // here would zero several megabytes each time.
+    if (fft != nullptr && B == blockAtUnitRate * rateMultiplier)
+    {
+        for (auto& bank : banks)
+            bank.metadata = KernelMetadata {};
+        reset();
+        return;
+    }
+
     B = blockAtUnitRate * rateMultiplier;
     fftSize = 2 * B;
     binStride = alignedStride ((size_t) (fftSize / 2 + 1));

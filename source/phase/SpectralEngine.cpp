@@ -16,6 +16,16 @@ namespace
 
 void SpectralEngine::prepare (int rateMultiplier)
 {
+    // Prepared again at the same rate: the window and buffers stay, the gains and state start over.
+    if (fft != nullptr && N == sizeAtUnitRate * rateMultiplier)
+    {
+        for (auto& bank : gainBanks)
+            std::fill (bank.begin(), bank.end(), 1.0f);
+        gainTags = { -1, -1 };
+        reset();
+        return;
+    }
+
     N = sizeAtUnitRate * rateMultiplier;
     fft = std::make_unique<RealFft> (N);
 

@@ -135,6 +135,12 @@ void CorvoEQAudioProcessor::run()
     }
 }
 
+void CorvoEQAudioProcessor::stopBackgroundWork()
+{
+    stopTimer();
+    stopThread (workerStopTimeoutMs);
+}
+
 //==============================================================================
 // The FIR worker's design pass. Cheap when nothing moved: one hash over the parameters.
 void CorvoEQAudioProcessor::designIfNeeded()

@@ -138,6 +138,14 @@ public:
         wait for the worker's next pass. */
     bool designKernelNow (int mode);
 
+    /** Stops the worker "CorvoEQ FIR" and the latency timer for good. For harnesses whose results must
+        not depend on thread timing (the fuzzers): they call designIfNeeded() wherever the worker could
+        have woken. */
+    void stopBackgroundWork();
+
+    /** The worker's design pass: designs when the hash, the rate or a missing kernel calls for it. */
+    void designIfNeeded();
+
     /** True when the last block of a FIR mode was convolved by a ready engine (not the aligned input). */
     bool isConvolutionReady() const noexcept { return convolutionReady.load (std::memory_order_relaxed); }
 
@@ -188,9 +196,6 @@ private:
 
     /** Clears every band, tilt, detector and engine state for a new phase mode. */
     void switchPhaseMode (int mode) noexcept;
-
-    /** The worker's design pass: designs when the hash, the rate or a missing kernel calls for it. */
-    void designIfNeeded();
 
     /** Designs `mode` under designLock (held by the caller) and, on success, records the design as
         the worker's last one. */

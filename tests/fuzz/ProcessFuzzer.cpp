@@ -1,7 +1,11 @@
 // Plays arbitrary settings and audio through processBlock: parameter values anywhere in their range,
 // at its ends, or corrupt (NaN, infinities, far outside the range, as a misbehaving host or a damaged
-// project can leave them), audio with NaN, infinities and huge values, blocks of any length. Whatever
-// comes in, nothing may crash and no sample that leaves processBlock may be NaN or infinite.
+// project can leave them), audio with NaN, infinities and huge values, blocks of any length, in every
+// phase mode, with kernels designed and swapped between blocks. Whatever comes in, nothing may crash
+// and no sample that leaves processBlock may be NaN or infinite.
+//
+// The FIR worker thread is stopped: the input decides where its design pass runs, so an input always
+// does the same thing and a run's coverage and statistics do not depend on thread timing.
 // With SORREL_FUZZ_TRACE set, replaying an input prints its settings, its blocks and every sample the
 // processor changed.
 
@@ -72,6 +76,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     new juce::ScopedJuceInitialiser_GUI();
     trace = std::getenv ("SORREL_FUZZ_TRACE") != nullptr;
     processor = new CorvoEQAudioProcessor();
+    processor->stopBackgroundWork();
     processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     processor->prepareToPlay (sampleRate, maximumBlockSize);
 
@@ -119,6 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
             pointers.all[index]->store (value);
             if (trace)
                 std::fprintf (stderr, "block %d: %s = %g\n", block, catalogue[index].id.toRawUTF8(), (double) value);
+        }
+
+        // A phase mode chosen outright, so the FIR modes are common rather than one edit in 527.
+        if (data.ConsumeBool())
+            pointers.phaseMode->store ((float) data.ConsumeIntegralInRange (0, 3));
+
+        // The worker's pass: designs and publishes a kernel when the settings moved; the next blocks
+        // crossfade to it.
+        if (data.ConsumeBool())
+        {
+            processor->designIfNeeded();
+            if (trace)
+                std::fprintf (stderr, "block %d: design pass\n", block);
         }
 
         if (data.ConsumeBool())

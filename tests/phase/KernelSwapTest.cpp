@@ -65,6 +65,34 @@ TEST_P (KernelSwap, ABandSweptWhileASinePlaysNeverStepsMoreThanTheSine)
     }
 }
 
+TEST_P (KernelSwap, PreparingAgainAtTheSameRateForgetsWhatPlayedBefore)
+{
+    // A second prepare at the same rate keeps the engines' buffers but must leave nothing of the
+    // music played before it: the impulse response afterwards equals a fresh instance's.
+    const auto mode = GetParam();
+    const auto respond = [mode] (bool playFirst)
+    {
+        PipelineHost host (2);
+        host.set ("phaseMode", (float) mode);
+        host.setBand ({ 1, BandType::bell, 2000.0f, 6.0f, 1.0f, Routing::stereo });
+        host.prepare (48000.0, 512);
+        if (playFirst)
+        {
+            waitUntilConvolving (host);
+            host.process (noise (2, 48000, 0.9f), 512);
+            host.prepare (48000.0, 512);
+        }
+        waitUntilConvolving (host);
+        return impulseResponse (host, 2 * modeLatency (mode, 1) + 4096);
+    };
+
+    const auto fresh = respond (false);
+    const auto again = respond (true);
+    for (int c = 0; c < 2; ++c)
+        for (size_t k = 0; k < fresh[(size_t) c].size(); ++k)
+            ASSERT_NEAR (again[(size_t) c][k], fresh[(size_t) c][k], 1.0e-6f) << "channel " << c << ", sample " << k;
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryFirMode, KernelSwap, ::testing::Values (1, 2, 3));
 
 TEST (KernelSwap, AModeChangeMidRenderEndsWithAKernelForTheNewMode)
