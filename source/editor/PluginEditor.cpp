@@ -130,6 +130,11 @@ CorvoEQAudioProcessorEditor::buildBrowserOptions (WebBrowserComponent::ViewFacto
                        .withResourceProvider ([] (const juce::String& path) { return corvo::getResource (path); })
                        .withViewFactory (std::move (viewFactory));
 
+    // SORREL_EDITOR_DIAGNOSTICS=1 in the host's environment has the page log what it receives and
+    // check every native function once, for the end-to-end tests; it changes nothing else.
+    if (juce::SystemStats::getEnvironmentVariable ("SORREL_EDITOR_DIAGNOSTICS", {}) == "1")
+        options = options.withInitialisationData ("sorrelDiagnostics", true);
+
     options = options.withNativeFunction ("returnFocusToHost",
                                           [safeThis] (const juce::Array<juce::var>&, Completion complete)
                                           {

@@ -1,10 +1,11 @@
 // The editor in real hosts: the built VST3 and LV2 loaded through the framework's hosting, the
-// editor opened in a window on the X display (Xvfb in CI), the bridge page's own checks read from
-// its console output.
+// editor opened in a window on the X display (Xvfb in CI), the page's diagnostics read from its
+// console output and its controls clicked where it says they are.
 
 #include "EditorSession.h"
 
 #include <csignal>
+#include <optional>
 
 namespace sorrel::hosttest
 {
@@ -12,8 +13,20 @@ namespace
 {
     constexpr int pageLoadTimeoutMs = 20000;
     constexpr int eventTimeoutMs = 10000;
-    // Where the page's "Run checks" button lies, from the editor's top-left corner.
-    const juce::Point<int> runChecksButton { 80, 28 };
+
+    /** Where the page last said a control's centre is, from the view's top-left corner, at a view
+        width of `width` pixels; nullopt when it has not said so at that width. */
+    std::optional<juce::Point<int>> controlPosition (const ConsoleCapture& console, const juce::String& id, int width)
+    {
+        const auto lines = console.lines();
+        for (int i = lines.size(); --i >= 0;)
+        {
+            const auto fields = juce::StringArray::fromTokens (lines[i], " ", {});
+            if (fields.size() == 5 && fields[0] == "at" && fields[1] == id && fields[4].getIntValue() == width)
+                return juce::Point<int> { fields[2].getIntValue(), fields[3].getIntValue() };
+        }
+        return std::nullopt;
+    }
 
     juce::File artefactFolder()
     {
@@ -61,63 +74,30 @@ namespace
 
     TEST_P (EditorInHost, PageLoadsBindsParametersAnswersAndReceivesEvents)
     {
+        // Set before the editor opens (the page's checks start at its first frame): a dynamic band,
+        // so the meters flow before the checks load the default preset, and a gain that preset
+        // must undo. (Through the framework's LV2 hosting, a host change made right after the
+        // preset's 527 changes can be overtaken by them on their way back to the plug-in.)
+        plugin->setPlainValue ("b7_dynOn", 1.0f);
+        plugin->setPlainValue ("b2_gain", -3.0f);
+        plugin->pump (4);
+
         const auto opened = juce::Time::getMillisecondCounterHiRes();
         OpenEditor editor (*plugin, console, { 40, 40 });
         ASSERT_NE (editor.window, nullptr);
 
         ASSERT_TRUE (runUntil ([&] { return console.has ("first frame"); }, pageLoadTimeoutMs, plugin.get()))
-            << console.bridgeLines().joinIntoString ("\n");
+            << console.lines().joinIntoString ("\n");
         const auto firstFrameMs = juce::Time::getMillisecondCounterHiRes() - opened;
         std::cout << "editor: first frame after " << juce::roundToInt (firstFrameMs) << " ms" << std::endl;
         EXPECT_TRUE (console.has ("loaded linux 250 77 200 "
                                   "returnFocusToHost,setPultecOpen,resizeTo,soloBand,presetDefault,getHostFs"));
 
-        // Events while audio runs: the spectra, the rate, and the meters once a band is dynamic.
-        plugin->setPlainValue ("b7_dynOn", 1.0f);
-        EXPECT_TRUE (runUntil ([&] { return console.has ("event analyzer ") && console.has ("event bandDyn "); },
-                               eventTimeoutMs, plugin.get()))
-            << console.bridgeLines().joinIntoString ("\n");
-        const auto lines = console.bridgeLines().joinIntoString ("\n");
-        EXPECT_TRUE (lines.contains ("event analyzerPre array 240 ")) << lines;
-        EXPECT_TRUE (lines.contains ("event analyzer array 240 ")) << lines;
-        EXPECT_TRUE (lines.contains ("event hostFs number 48000")) << lines;
-        EXPECT_TRUE (lines.contains ("event bandDyn array 48 ")) << lines;
-        // The 1 kHz full-scale sine peaks near 0 dB in both spectra. Through JUCE 7.0.5's LV2 hosting
-        // the plug-in hears silence in these tests (the spectra arrive, at -80 dB), so the level is
-        // checked through the VST3 only.
-        if (GetParam() == Format::vst3)
-        {
-            EXPECT_TRUE (runUntil ([&] { return console.has ("loud analyzerPre") && console.has ("loud analyzer "); },
-                                   eventTimeoutMs, plugin.get()))
-                << console.bridgeLines().joinIntoString ("\n");
-        }
-
-        // Host automation reaches the page's slider state.
-        plugin->setPlainValue ("b2_gain", 6.0f);
-        EXPECT_TRUE (runUntil ([&] { return console.has ("value b2_gain 6"); }, eventTimeoutMs, plugin.get()))
-            << console.bridgeLines().joinIntoString ("\n");
-
-        // A screenshot of the window: the page is drawn, not a blank rectangle.
-        const auto folder = artefactFolder();
-        const auto name = juce::String (formatName (GetParam()));
-        const auto dump = folder.getChildFile (name + ".xwd");
-        ASSERT_TRUE (dumpScreen (dump));
-        const auto bounds = editor.window->getScreenBounds();
-        const auto colours = countColours (dump, bounds, folder.getChildFile (name + ".png"));
-        EXPECT_GT (colours.distinct, 64) << "the editor window looks blank: " << dump.getFullPathName();
-        EXPECT_LT (colours.commonestShare, 0.9) << dump.getFullPathName();
-
-        // The page's own checks: every native function, then a parameter set through its state.
-        // A click can land while the view is still busy with the previous events; one that started
-        // nothing within a few seconds is repeated.
-        for (int attempt = 0; attempt < 3 && ! console.has ("checks started"); ++attempt)
-        {
-            clickAt (bounds.getTopLeft() + runChecksButton);
-            runUntil ([&] { return console.has ("checks started"); }, 3000, plugin.get());
-        }
+        // The page's own checks run after its first frame: every native function, then a parameter
+        // set through its state inside a gesture.
         ASSERT_TRUE (runUntil ([&] { return console.has ("checks finished"); }, eventTimeoutMs, plugin.get()))
-            << console.bridgeLines().joinIntoString ("\n");
-        const auto answers = console.bridgeLines().joinIntoString ("\n");
+            << console.lines().joinIntoString ("\n");
+        const auto answers = console.lines().joinIntoString ("\n");
         for (const auto* expected :
              { "answer presetDefault() true", "answer getHostFs() 48000", "answer soloBand(5) \"ok\"",
                "answer soloBand() \"ok\"", "answer setPultecOpen(true) \"ok\"", "answer setPultecOpen(false) \"ok\"",
@@ -130,7 +110,8 @@ namespace
 
         // presetDefault put b2_gain back to 0 dB; the page then set b1_gain through its state.
         EXPECT_NEAR (plugin->getPlainValue ("b2_gain"), 0.0f, 0.01f);
-        const auto setLine = console.bridgeLines()[console.bridgeLines().indexOf ("checks finished") - 1];
+        const auto lines = console.lines();
+        const auto setLine = lines[lines.indexOf ("checks finished") - 1];
         const auto pageValue = setLine.fromLastOccurrenceOf ("scaled ", false, false).getFloatValue();
         EXPECT_TRUE (runUntil ([&] { return std::abs (plugin->getPlainValue ("b1_gain") - pageValue) < 0.05f; },
                                eventTimeoutMs, plugin.get()))
@@ -140,6 +121,49 @@ namespace
         EXPECT_TRUE (runUntil ([&] { return editor.window->getWidth() == 1200; }, eventTimeoutMs, plugin.get()))
             << editor.window->getWidth() << " x " << editor.window->getHeight();
         EXPECT_EQ (editor.window->getHeight(), 715);
+
+        // Events while audio runs: the spectra, the rate, and the meters of the dynamic band.
+        EXPECT_TRUE (runUntil ([&] { return console.has ("event analyzer ") && console.has ("event bandDyn "); },
+                               eventTimeoutMs, plugin.get()))
+            << console.lines().joinIntoString ("\n");
+        const auto events = console.lines().joinIntoString ("\n");
+        EXPECT_TRUE (events.contains ("event analyzerPre array 240 ")) << events;
+        EXPECT_TRUE (events.contains ("event analyzer array 240 ")) << events;
+        EXPECT_TRUE (events.contains ("event hostFs number 48000")) << events;
+        EXPECT_TRUE (events.contains ("event bandDyn array 48 ")) << events;
+        // The 1 kHz full-scale sine peaks near 0 dB in both spectra.
+        EXPECT_TRUE (runUntil ([&] { return console.has ("loud analyzerPre") && console.has ("loud analyzer "); },
+                               eventTimeoutMs, plugin.get()))
+            << console.lines().joinIntoString ("\n");
+
+        // Host automation reaches the page's parameter state.
+        plugin->setPlainValue ("b2_gain", 6.0f);
+        EXPECT_TRUE (runUntil ([&] { return console.has ("value b2_gain 6"); }, eventTimeoutMs, plugin.get()))
+            << console.lines().joinIntoString ("\n");
+
+        // A screenshot of the window: the page is drawn, not a blank rectangle.
+        const auto folder = artefactFolder();
+        const auto name = juce::String (formatName (GetParam()));
+        const auto dump = folder.getChildFile (name + ".xwd");
+        ASSERT_TRUE (dumpScreen (dump));
+        const auto bounds = editor.window->getScreenBounds();
+        const auto colours = countColours (dump, bounds, folder.getChildFile (name + ".png"));
+        EXPECT_GT (colours.distinct, 64) << "the editor window looks blank: " << dump.getFullPathName();
+        EXPECT_LT (colours.commonestShare, 0.9) << dump.getFullPathName();
+
+        // A click on the page's SORREL button, as a user makes it, switches the processor's phase mode.
+        std::optional<juce::Point<int>> button;
+        ASSERT_TRUE (runUntil ([&] { return (button = controlPosition (console, "phase-sorrel", 1200)).has_value(); },
+                               eventTimeoutMs, plugin.get()))
+            << console.lines().joinIntoString ("\n");
+        for (int attempt = 0; attempt < 3 && ! console.has ("value phaseMode 3"); ++attempt)
+        {
+            clickAt (bounds.getTopLeft() + *button);
+            runUntil ([&] { return console.has ("value phaseMode 3"); }, 3000, plugin.get());
+        }
+        EXPECT_TRUE (runUntil ([&] { return plugin->getPlainValue ("phaseMode") == 3.0f; }, eventTimeoutMs,
+                               plugin.get()))
+            << "phaseMode is " << plugin->getPlainValue ("phaseMode");
     }
 
     TEST_P (EditorInHost, AKilledHelperLeavesTheHostRunningAndReopeningWorks)
@@ -171,7 +195,7 @@ namespace
         OpenEditor reopened (*plugin, console, { 60, 60 });
         EXPECT_EQ (helperProcesses().size(), 1u);
         EXPECT_TRUE (runUntil ([&] { return console.count ("first frame") == 2; }, pageLoadTimeoutMs, plugin.get()))
-            << console.bridgeLines().joinIntoString ("\n");
+            << console.lines().joinIntoString ("\n");
     }
 
     TEST_P (EditorInHost, TwoInstancesEachHaveTheirOwnView)
@@ -185,7 +209,7 @@ namespace
         OpenEditor other (*second, console, { 520, 300 });
         EXPECT_EQ (helperProcesses().size(), 2u);
         EXPECT_TRUE (runUntil ([&] { return console.count ("first frame") == 2; }, pageLoadTimeoutMs, plugin.get()))
-            << console.bridgeLines().joinIntoString ("\n");
+            << console.lines().joinIntoString ("\n");
         // The environment variable the views were made under is back to its previous state.
         EXPECT_TRUE (juce::SystemStats::getEnvironmentVariable ("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", {}).isEmpty());
     }

@@ -2,13 +2,15 @@
 // the window-manager atoms the framework looks up without creating them, and keeps X errors from
 // ending the process. On a bare Xvfb (no window manager) the host side of the framework sends a
 // property change for atom 0 when it creates the test's window, which the server refuses; Xlib's
-// default handler would exit on it, though the window works without that property.
+// default handler would exit on it, though the window works without that property. The page runs
+// in diagnostics mode, so the tests can read what it receives from its console output.
 
 #include "PluginFormats.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <juce_events/juce_events.h>
 
@@ -44,6 +46,7 @@ int reportXError (Display*, XErrorEvent* event)
 
 int main (int argc, char** argv)
 {
+    ::setenv ("SORREL_EDITOR_DIAGNOSTICS", "1", 1);
     internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     XSetErrorHandler (reportXError);

@@ -15,7 +15,7 @@ namespace sorrel::hosttest
 
 namespace
 {
-    constexpr const char* bridgePrefix = "CONSOLE LOG bridge: ";
+    constexpr const char* diagnosticsPrefix = "CONSOLE LOG diagnostics: ";
     constexpr int sliceMs = 10;
     double sinePhase = 0.0;
 } // namespace
@@ -55,13 +55,13 @@ void ConsoleCapture::end()
     savedStderr = -1;
 }
 
-juce::StringArray ConsoleCapture::bridgeLines() const
+juce::StringArray ConsoleCapture::lines() const
 {
     juce::StringArray lines, result;
     lines.addLines (file.getFile().loadFileAsString());
     for (const auto& line : lines)
-        if (line.contains (bridgePrefix))
-            result.add (line.fromFirstOccurrenceOf (bridgePrefix, false, false));
+        if (line.contains (diagnosticsPrefix))
+            result.add (line.fromFirstOccurrenceOf (diagnosticsPrefix, false, false));
     return result;
 }
 
@@ -73,7 +73,7 @@ bool ConsoleCapture::has (const juce::String& prefix) const
 int ConsoleCapture::count (const juce::String& prefix) const
 {
     int n = 0;
-    for (const auto& line : bridgeLines())
+    for (const auto& line : lines())
         n += line.startsWith (prefix) ? 1 : 0;
     return n;
 }
@@ -108,7 +108,7 @@ bool processSineBlock (HostedPlugin& plugin)
     constexpr int blockSize = 512;
     auto& instance = plugin.processor();
     juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / instance.getSampleRate();
+    const auto step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / plugin.getPreparedSampleRate();
     for (int k = 0; k < blockSize; ++k)
     {
         const auto v = (float) std::sin (sinePhase);

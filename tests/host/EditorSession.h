@@ -1,8 +1,8 @@
 #pragma once
 
 // Drives a hosted plug-in's editor the way a user at a DAW would: opens it in a window on the X
-// display, reads what the bridge page logs to its console (the WebKit helper writes console
-// messages to its standard output, which the test sends to a file), clicks in the page, takes
+// display, reads what the page logs to its console in diagnostics mode (the WebKit helper writes
+// console messages to its standard output, which the test sends to a file), clicks in the page, takes
 // screenshots and kills the helper.
 
 #include "HostedPlugin.h"
@@ -25,10 +25,10 @@ public:
     void begin();
     void end();
 
-    /** The page's "bridge: ..." lines so far, without the prefix. */
-    juce::StringArray bridgeLines() const;
+    /** The page's "diagnostics: ..." lines so far, without the prefix. */
+    juce::StringArray lines() const;
 
-    /** True when some bridge line starts with `prefix`. */
+    /** True when some diagnostics line starts with `prefix`. */
     bool has (const juce::String& prefix) const;
     int count (const juce::String& prefix) const;
 

@@ -117,6 +117,7 @@ void HostedPlugin::prepare (double sampleRate, int blockSize)
     instance->releaseResources();
     instance->prepareToPlay (sampleRate, blockSize);
     preparedBlockSize = blockSize;
+    preparedSampleRate = sampleRate;
     silence.setSize (numChannels, blockSize);
 }
 

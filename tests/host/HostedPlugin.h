@@ -58,6 +58,10 @@ public:
     /** prepareToPlay on the hosted instance, remembered for pump(). */
     void prepare (double sampleRate, int blockSize);
 
+    /** The rate of the last prepare. (The hosted instance's own getSampleRate() is 0 through the
+        framework's LV2 hosting.) */
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
+
     /** Runs `numBlocks` blocks of silence and the message loop briefly after each, so that pending
         parameter changes reach the plug-in and its notifications (latency, parameter echoes) come
         back. */
@@ -82,6 +86,7 @@ private:
     juce::AudioBuffer<float> silence;
     juce::MidiBuffer midi;
     int preparedBlockSize = defaultBlockSize;
+    double preparedSampleRate = defaultSampleRate;
 };
 
 } // namespace sorrel::hosttest

@@ -2,6 +2,7 @@
 
 import { buildControls, renderControls } from "./controls.js";
 import { curveGlobals } from "./curves.js";
+import { startDiagnostics } from "./diagnostics.js";
 import { display, draw, startDisplay } from "./display.js";
 import { startEvents } from "./events.js";
 import { onParameterChange, preview } from "./params.js";
@@ -30,3 +31,4 @@ onParameterChange(queueRender);
 startEvents();
 renderControls();
 startDisplay();
+startDiagnostics();

@@ -1,0 +1,115 @@
+// Diagnostics for the end-to-end tests of the editor in real hosts. Off unless the editor puts
+// `sorrelDiagnostics` in the initialisation data (it does when the host process runs with
+// SORREL_EDITOR_DIAGNOSTICS=1). The tests cannot reach into the page: they read what it writes to
+// the console (WebKit passes console messages to the helper's standard output), one line per finding,
+// each prefixed "diagnostics: ", and they click where the page says its controls are.
+
+import { callNative, combos, sliders, toggles } from "./params.js";
+import { display } from "./display.js";
+
+/** Parameters whose every change is logged, so a test can see host automation arrive. */
+const WATCHED = ["b2_gain", "b3_on", "b4_type", "phaseMode"];
+/** Controls whose position on screen is logged, so a test can click them as a user would. */
+const LOCATED = ["phase-sorrel", "tab-pultec"];
+const EVENTS = ["analyzerPre", "analyzer", "hostFs", "bandDyn"];
+
+const juce = /** @type {any} */ (window).__JUCE__;
+
+/** True when the editor asked for diagnostics. */
+export function diagnosticsEnabled() {
+    const flag = juce?.initialisationData?.sorrelDiagnostics;
+    return Array.isArray(flag) && flag[0] === true;
+}
+
+function log(/** @type {string} */ text) {
+    console.log("diagnostics: " + text);
+}
+
+/** Logs the centre of each located control in device pixels from the view's top-left corner. */
+function logPositions() {
+    const scale = window.devicePixelRatio || 1;
+    for (const id of LOCATED) {
+        const element = document.getElementById(id);
+        if (!element) continue;
+        const r = element.getBoundingClientRect();
+        log(`at ${id} ${Math.round((r.left + r.width / 2) * scale)} ${Math.round((r.top + r.height / 2) * scale)} ` +
+            `${window.innerWidth}`);
+    }
+}
+
+/** Calls a native function and logs its answer. */
+async function check(/** @type {string} */ name, /** @type {unknown[]} */ ...args) {
+    const answer = await callNative(name, ...args);
+    log(`answer ${name}(${args.map((a) => JSON.stringify(a)).join(",")}) ${JSON.stringify(answer)}`);
+}
+
+/** Every native function once, then a parameter set through its state inside a gesture. */
+async function runChecks() {
+    log("checks started");
+    await check("presetDefault");
+    await check("getHostFs");
+    await check("soloBand", 5);
+    await check("soloBand");
+    await check("setPultecOpen", true);
+    await check("setPultecOpen", false);
+    await check("resizeTo", 1200);
+    await check("returnFocusToHost");
+    const gain = /** @type {import("juce-framework-frontend-mirror").SliderState} */ (sliders.get("b1_gain"));
+    gain.sliderDragStarted();
+    gain.setNormalisedValue(0.75);
+    gain.sliderDragEnded();
+    log(`set b1_gain normalised 0.75 scaled ${gain.getScaledValue()}`);
+    log("checks finished");
+}
+
+function watchValues() {
+    for (const id of WATCHED) {
+        const slider = sliders.get(id);
+        const toggle = toggles.get(id);
+        const combo = combos.get(id);
+        if (slider) slider.valueChangedEvent.addListener(() => log(`value ${id} ${slider.getScaledValue()}`));
+        if (toggle) toggle.valueChangedEvent.addListener(() => log(`value ${id} ${toggle.getValue()}`));
+        if (combo) combo.valueChangedEvent.addListener(() => log(`value ${id} ${combo.getChoiceIndex()}`));
+    }
+}
+
+function watchEvents() {
+    /** @type {Set<string>} */
+    const seen = new Set();
+    for (const id of EVENTS) {
+        juce.backend.addEventListener(id, (/** @type {unknown} */ payload) => {
+            const values = Array.isArray(payload) ? /** @type {number[]} */ (payload) : null;
+            if (!seen.has(id)) {
+                seen.add(id);
+                log(`event ${id} ` + (values ? `array ${values.length} ${Math.min(...values)} ${Math.max(...values)}`
+                    : `${typeof payload} ${payload}`));
+            }
+            // The first spectrum of each kind that peaks above -1.5 dB (a full-scale tone).
+            if (values && id.startsWith("analyzer") && !seen.has("loud " + id) && Math.max(...values) > -1.5) {
+                seen.add("loud " + id);
+                log(`loud ${id} ${Math.max(...values)}`);
+            }
+        });
+    }
+}
+
+/** Starts the diagnostics if the editor asked for them: logs, then the checks after the first frame. */
+export function startDiagnostics() {
+    if (!diagnosticsEnabled()) return;
+    const data = juce.initialisationData;
+    log(`loaded ${data.__juce__platform[0]} ${data.__juce__sliders.length} ${data.__juce__toggles.length} ` +
+        `${data.__juce__comboBoxes.length} ${data.__juce__functions.join(",")}`);
+    watchValues();
+    watchEvents();
+    window.addEventListener("resize", () => requestAnimationFrame(logPositions));
+    const waitForFirstFrame = () => {
+        if (display.firstFrameMs > 0) {
+            log(`first frame ${Math.round(display.firstFrameMs)}`);
+            logPositions();
+            runChecks().then(() => requestAnimationFrame(logPositions));
+        } else {
+            requestAnimationFrame(waitForFirstFrame);
+        }
+    };
+    requestAnimationFrame(waitForFirstFrame);
+}
