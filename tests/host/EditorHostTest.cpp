@@ -161,8 +161,8 @@ namespace
             clickAt (bounds.getTopLeft() + *button);
             runUntil ([&] { return console.has ("value phaseMode 3"); }, 3000, plugin.get());
         }
-        EXPECT_TRUE (runUntil ([&] { return plugin->getPlainValue ("phaseMode") == 3.0f; }, eventTimeoutMs,
-                               plugin.get()))
+        EXPECT_TRUE (
+            runUntil ([&] { return plugin->getPlainValue ("phaseMode") == 3.0f; }, eventTimeoutMs, plugin.get()))
             << "phaseMode is " << plugin->getPlainValue ("phaseMode");
     }
 
