@@ -35,6 +35,10 @@ struct Helper
     guint nextRequestId = 1;
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
+    // Scripts from the frames of one read, run as one evaluation: a page that asks for the initial
+    // value of every parameter gets over a thousand answers at once, and each evaluation is a round
+    // trip to WebKit's web process.
+    std::string pendingScripts;
 };
 
 Helper helper;
@@ -231,6 +235,16 @@ void createView (JsonObject* init)
     g_object_unref (dataManager);
 }
 
+void flushPendingScripts()
+{
+    if (helper.pendingScripts.empty() || helper.view == nullptr)
+        return;
+    webkit_web_view_evaluate_javascript (helper.view, helper.pendingScripts.c_str(),
+                                         (gssize) helper.pendingScripts.size(), nullptr, nullptr, nullptr, nullptr,
+                                         nullptr);
+    helper.pendingScripts.clear();
+}
+
 void handleFrame (const char* text, size_t length)
 {
     const std::string json (text, length);
@@ -246,15 +260,20 @@ void handleFrame (const char* text, size_t length)
     const auto type = stringProperty (message, "type");
     if (g_getenv ("SORREL_WEBVIEW_DEBUG") != nullptr)
         g_printerr ("sorrel-webview: frame %s\n", type.c_str());
+    if (type != "evaluate")
+        flushPendingScripts();
+
     if (type == "init" && helper.view == nullptr)
         createView (message);
     else if (type == "navigate" && helper.view != nullptr)
         webkit_web_view_load_uri (helper.view, stringProperty (message, "url").c_str());
     else if (type == "evaluate" && helper.view != nullptr)
     {
-        const auto script = stringProperty (message, "script");
-        webkit_web_view_evaluate_javascript (helper.view, script.c_str(), (gssize) script.size(), nullptr, nullptr,
-                                             nullptr, nullptr, nullptr);
+        // Each script on its own: one that throws must not stop the ones after it, and its error
+        // still reaches the console.
+        helper.pendingScripts += "try {\n";
+        helper.pendingScripts += stringProperty (message, "script");
+        helper.pendingScripts += "\n} catch (e) { setTimeout (() => { throw e; }); }\n";
     }
     else if (type == "resource")
         answerResource (message);
@@ -287,6 +306,7 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
         offset += 4 + length;
     }
     g_byte_array_remove_range (helper.received, 0, (guint) offset);
+    flushPendingScripts();
     return TRUE;
 }
 

@@ -180,12 +180,18 @@ namespace
             // Audio runs on, and the window shows the plain message instead of the page.
             for (int i = 0; i < 50; ++i)
                 ASSERT_TRUE (processSineBlock (*plugin));
-            runUntil ([] { return false; }, 300, plugin.get());
+            // The message is painted once the window's next repaint comes round, which on a busy
+            // machine can take a while: the screen is read again until it shows, for up to 10 s.
             const auto folder = artefactFolder();
             const auto name = juce::String (formatName (GetParam())) + "-helper-killed";
-            ASSERT_TRUE (dumpScreen (folder.getChildFile (name + ".xwd")));
-            const auto colours = countColours (folder.getChildFile (name + ".xwd"), editor.window->getScreenBounds(),
-                                               folder.getChildFile (name + ".png"));
+            RegionColours colours;
+            for (int attempt = 0; attempt < 20 && colours.distinct <= 2; ++attempt)
+            {
+                runUntil ([] { return false; }, 500, plugin.get());
+                ASSERT_TRUE (dumpScreen (folder.getChildFile (name + ".xwd")));
+                colours = countColours (folder.getChildFile (name + ".xwd"), editor.window->getScreenBounds(),
+                                        folder.getChildFile (name + ".png"));
+            }
             // One line of text on a plain background: the background covers almost everything.
             EXPECT_GT (colours.distinct, 2);
             EXPECT_GT (colours.commonestShare, 0.95);

@@ -98,7 +98,7 @@ export function startDiagnostics() {
     if (!diagnosticsEnabled()) return;
     const data = juce.initialisationData;
     log(`loaded ${data.__juce__platform[0]} ${data.__juce__sliders.length} ${data.__juce__toggles.length} ` +
-        `${data.__juce__comboBoxes.length} ${data.__juce__functions.join(",")}`);
+        `${data.__juce__comboBoxes.length} ${data.__juce__functions.join(",")} at ${Math.round(performance.now())} ms`);
     watchValues();
     watchEvents();
     window.addEventListener("resize", () => requestAnimationFrame(logPositions));

@@ -1,5 +1,8 @@
 #include "editor/web/WebBrowserComponent.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace corvo::web
 {
 
@@ -49,6 +52,71 @@ namespace
     {
         list.push_back (std::move (item));
         return list;
+    }
+
+    /** A number as JSON, in the fewest digits that read back to the same value: those of the float
+        when the value is one (the spectra and meters are), otherwise of the double. The framework's
+        own writer prints about seventeen digits per number, which made formatting the two 240-point
+        spectra most of the editor's tick. Non-finite numbers are written as null, as the framework
+        does. */
+    void writeNumber (std::string& out, double value)
+    {
+        if (! std::isfinite (value))
+        {
+            out += "null";
+            return;
+        }
+        char text[32];
+        const auto asFloat = (float) value;
+        const auto result = (double) asFloat == value ? std::to_chars (text, text + sizeof (text), asFloat)
+                                                      : std::to_chars (text, text + sizeof (text), value);
+        out.append (text, result.ptr);
+    }
+
+    /** `value` as compact JSON: the framework's format, but with numbers written by writeNumber. */
+    void writeJson (std::string& out, const juce::var& value)
+    {
+        if (value.isDouble())
+            writeNumber (out, (double) value);
+        else if (value.isInt() || value.isInt64())
+            out += std::to_string ((juce::int64) value);
+        else if (value.isBool())
+            out += (bool) value ? "true" : "false";
+        else if (const auto* array = value.getArray())
+        {
+            out += '[';
+            for (int i = 0; i < array->size(); ++i)
+            {
+                if (i > 0)
+                    out += ',';
+                writeJson (out, array->getReference (i));
+            }
+            out += ']';
+        }
+        else if (auto* object = value.getDynamicObject())
+        {
+            out += '{';
+            bool first = true;
+            for (const auto& property : object->getProperties())
+            {
+                if (! first)
+                    out += ',';
+                first = false;
+                out += juce::JSON::toString (juce::var (property.name.toString())).toStdString();
+                out += ':';
+                writeJson (out, property.value);
+            }
+            out += '}';
+        }
+        else
+            out += juce::JSON::toString (value, true).toStdString();
+    }
+
+    juce::String toJson (const juce::var& value)
+    {
+        std::string out;
+        writeJson (out, value);
+        return juce::String::fromUTF8 (out.data(), (int) out.size());
     }
 } // namespace
 
@@ -190,7 +258,7 @@ void WebBrowserComponent::sendToPage (const juce::String& eventId, const juce::v
         return;
 
     const auto script = "window.__JUCE__.backend.emitByBackend(" + juce::JSON::toString (eventId) + ", " +
-                        juce::JSON::toString (juce::JSON::toString (object, true)) + ");";
+                        juce::JSON::toString (toJson (object)) + ");";
     if (pageLoaded)
         view->evaluateJavascript (script);
     else
