@@ -130,10 +130,13 @@ CorvoEQAudioProcessorEditor::buildBrowserOptions (WebBrowserComponent::ViewFacto
                        .withResourceProvider ([] (const juce::String& path) { return corvo::getResource (path); })
                        .withViewFactory (std::move (viewFactory));
 
-    // SORREL_EDITOR_DIAGNOSTICS=1 in the host's environment has the page log what it receives and
-    // check every native function once, for the end-to-end tests; it changes nothing else.
-    if (juce::SystemStats::getEnvironmentVariable ("SORREL_EDITOR_DIAGNOSTICS", {}) == "1")
+    // For the end-to-end tests: SORREL_EDITOR_DIAGNOSTICS=1 in the host's environment has the page log
+    // what it receives and check every native function once, =log only the logging.
+    const auto diagnostics = juce::SystemStats::getEnvironmentVariable ("SORREL_EDITOR_DIAGNOSTICS", {});
+    if (diagnostics == "1")
         options = options.withInitialisationData ("sorrelDiagnostics", true);
+    else if (diagnostics == "log")
+        options = options.withInitialisationData ("sorrelDiagnostics", "log");
 
     options = options.withNativeFunction ("returnFocusToHost",
                                           [safeThis] (const juce::Array<juce::var>&, Completion complete)

@@ -204,6 +204,38 @@ namespace
             << console.lines().joinIntoString ("\n");
     }
 
+    TEST_P (EditorInHost, TheWindowShowsThePageAsChromiumDrawsIt)
+    {
+        // The page logs only (no checks that would change parameters), no audio runs, nothing is
+        // hovered: the plug-in's defaults as the page draws them in WebKitGTK, against Chromium's
+        // picture of the same state (tests/web/chromium/screenshots.test.mjs makes the reference).
+        ::setenv ("SORREL_EDITOR_DIAGNOSTICS", "log", 1);
+        movePointerAway();
+        OpenEditor editor (*plugin, console, { 40, 40 });
+        ::setenv ("SORREL_EDITOR_DIAGNOSTICS", "1", 1);
+        ASSERT_NE (editor.window, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return console.has ("first frame"); }, pageLoadTimeoutMs))
+            << console.lines().joinIntoString ("\n");
+        // The colour transitions and the automatic range settle, as the reference waits for them.
+        runUntil ([] { return false; }, 2500);
+
+        const auto bounds = editor.window->getScreenBounds();
+        ASSERT_EQ (bounds.getWidth(), 1040);
+        ASSERT_EQ (bounds.getHeight(), 620);
+        const auto folder = artefactFolder();
+        const auto name = juce::String (formatName (GetParam())) + "-defaults";
+        const auto dump = folder.getChildFile (name + ".xwd");
+        ASSERT_TRUE (dumpScreen (dump));
+        const juce::File reference (SORREL_WEB_REFERENCES "/page-plugin-defaults-1040x620.png");
+        const auto share = differingShare (dump, bounds, reference, folder.getChildFile (name + ".png"));
+        std::cout << "editor: " << juce::String (share * 100.0, 2) << " % of the window's pixels differ from Chromium's"
+                  << std::endl;
+        // The same tolerance as the page's own WebKitGTK screenshot tests: text and curves are
+        // antialiased a little differently by the two engines.
+        EXPECT_GE (share, 0.0);
+        EXPECT_LE (share, 0.02) << folder.getChildFile (name + ".png").getFullPathName();
+    }
+
     TEST_P (EditorInHost, TwoInstancesEachHaveTheirOwnView)
     {
         juce::String error;

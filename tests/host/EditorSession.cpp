@@ -151,6 +151,17 @@ void clickAt (juce::Point<int> position)
     XCloseDisplay (display);
 }
 
+void movePointerAway()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent (display, -1, DisplayWidth (display, DefaultScreen (display)) - 1,
+                          DisplayHeight (display, DefaultScreen (display)) - 1, CurrentTime);
+    XFlush (display);
+    XCloseDisplay (display);
+}
+
 std::vector<pid_t> helperProcesses()
 {
     std::vector<pid_t> found;
@@ -206,6 +217,27 @@ RegionColours countColours (const juce::File& dump, juce::Rectangle<int> region,
         return {};
     return { output.upToFirstOccurrenceOf (" colours", false, false).trim().getIntValue(),
              output.fromLastOccurrenceOf ("covers ", false, false).trim().getDoubleValue() };
+}
+
+double differingShare (const juce::File& dump, juce::Rectangle<int> region, const juce::File& reference,
+                       const juce::File& png)
+{
+    juce::ChildProcess reader;
+    const juce::File script (SORREL_XWD_IMAGE_SCRIPT);
+    if (! reader.start (juce::StringArray { "python3", script.getFullPathName(), dump.getFullPathName(), "--region",
+                                            juce::String (region.getX()), juce::String (region.getY()),
+                                            juce::String (region.getWidth()), juce::String (region.getHeight()),
+                                            "--min-colours", "0", "--png", png.getFullPathName(), "--compare",
+                                            reference.getFullPathName(), "--max-share", "1" }))
+        return -1;
+    const auto output = reader.readAllProcessOutput();
+    if (! output.contains (" % of the pixels differ"))
+        return -1;
+    return output.fromFirstOccurrenceOf ("covers ", false, false)
+               .fromFirstOccurrenceOf ("\n", false, false)
+               .trim()
+               .getDoubleValue() /
+           100.0;
 }
 
 } // namespace sorrel::hosttest

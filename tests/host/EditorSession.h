@@ -78,4 +78,12 @@ struct RegionColours
 /** Runs xwd_image.py on a region of a dump and writes the region as `png` too. */
 RegionColours countColours (const juce::File& dump, juce::Rectangle<int> region, const juce::File& png);
 
+/** The share of a region's pixels that differ from a reference PNG of its size by more than 40 in a
+    channel (xwd_image.py --compare); 1 when the sizes differ, -1 when the dump could not be read. */
+double differingShare (const juce::File& dump, juce::Rectangle<int> region, const juce::File& reference,
+                       const juce::File& png);
+
+/** Moves the pointer to a corner of the screen, away from any window, so nothing shows a hover state. */
+void movePointerAway();
+
 } // namespace sorrel::hosttest

@@ -1,6 +1,7 @@
 // Diagnostics for the end-to-end tests of the editor in real hosts. Off unless the editor puts
-// `sorrelDiagnostics` in the initialisation data (it does when the host process runs with
-// SORREL_EDITOR_DIAGNOSTICS=1). The tests cannot reach into the page: they read what it writes to
+// `sorrelDiagnostics` in the initialisation data: true (the host process runs with
+// SORREL_EDITOR_DIAGNOSTICS=1) logs and runs the checks below, "log" (SORREL_EDITOR_DIAGNOSTICS=log)
+// only logs. The tests cannot reach into the page: they read what it writes to
 // the console (WebKit passes console messages to the helper's standard output), one line per finding,
 // each prefixed "diagnostics: ", and they click where the page says its controls are.
 
@@ -15,10 +16,10 @@ const EVENTS = ["analyzerPre", "analyzer", "hostFs", "bandDyn"];
 
 const juce = /** @type {any} */ (window).__JUCE__;
 
-/** True when the editor asked for diagnostics. */
-export function diagnosticsEnabled() {
+/** What the editor asked for: true (logs and checks), "log" (logs only), or undefined. */
+function diagnosticsFlag() {
     const flag = juce?.initialisationData?.sorrelDiagnostics;
-    return Array.isArray(flag) && flag[0] === true;
+    return Array.isArray(flag) && (flag[0] === true || flag[0] === "log") ? flag[0] : undefined;
 }
 
 function log(/** @type {string} */ text) {
@@ -95,7 +96,8 @@ function watchEvents() {
 
 /** Starts the diagnostics if the editor asked for them: logs, then the checks after the first frame. */
 export function startDiagnostics() {
-    if (!diagnosticsEnabled()) return;
+    const flag = diagnosticsFlag();
+    if (flag === undefined) return;
     const data = juce.initialisationData;
     log(`loaded ${data.__juce__platform[0]} ${data.__juce__sliders.length} ${data.__juce__toggles.length} ` +
         `${data.__juce__comboBoxes.length} ${data.__juce__functions.join(",")} at ${Math.round(performance.now())} ms`);
@@ -106,7 +108,7 @@ export function startDiagnostics() {
         if (display.firstFrameMs > 0) {
             log(`first frame ${Math.round(display.firstFrameMs)}`);
             logPositions();
-            runChecks().then(() => requestAnimationFrame(logPositions));
+            if (flag === true) runChecks().then(() => requestAnimationFrame(logPositions));
         } else {
             requestAnimationFrame(waitForFirstFrame);
         }

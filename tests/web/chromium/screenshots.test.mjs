@@ -3,10 +3,12 @@
 // SORREL_UPDATE_REFERENCES=1 to write the references again (and the copies in docs/ for the README).
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { COMBOS, SLIDERS, TOGGLES } from "../../../web/src/catalogue.js";
 import { launch, openPage } from "./browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -88,3 +90,61 @@ for (const c of cases) {
         await context.close();
     });
 }
+
+// The page as the plug-in opens it: the initialisation data of the editor and every relay answered with
+// its parameter's range and default, as the plug-in's relays answer (taken from sorrel-render's list of
+// parameters), no audio. The editor host tests compare the plug-in's window with this reference, so
+// WebKitGTK showing the page from inside the plug-in is held to what Chromium draws.
+const render = process.env.SORREL_RENDER;
+test("screenshot page-plugin-defaults-1040x620.png matches its reference", { skip: !render && "SORREL_RENDER is not set" }, async () => {
+    const parameters = JSON.parse(execFileSync(/** @type {string} */ (render), ["--list-params", "--json"], { encoding: "utf8" }));
+    const backend = {
+        __juce__platform: ["linux"],
+        __juce__functions: ["returnFocusToHost", "setPultecOpen", "resizeTo", "soloBand", "presetDefault", "getHostFs"],
+        __juce__registeredGlobalEventIds: [],
+        __juce__sliders: [...SLIDERS.keys()],
+        __juce__toggles: [...TOGGLES],
+        __juce__comboBoxes: [...COMBOS.keys()],
+    };
+    const { page, context, errors } = await openPage(browser, { backend });
+    /** @type {[string, object][]} */
+    const events = [];
+    for (const p of parameters) {
+        if (SLIDERS.has(p.id)) {
+            const id = `__juce__slider${p.id}`;
+            events.push([id, { eventType: "propertiesChanged", start: p.min, end: p.max, skew: 1, name: p.name, label: p.unit,
+                numSteps: 0, interval: p.step ?? 0, parameterIndex: p.index - 1 }]);
+            events.push([id, { eventType: "valueChanged", value: p.default }]);
+        } else if (TOGGLES.includes(p.id)) {
+            const id = `__juce__toggle${p.id}`;
+            events.push([id, { eventType: "propertiesChanged", name: p.name, parameterIndex: p.index - 1 }]);
+            events.push([id, { eventType: "valueChanged", value: p.default > 0.5 }]);
+        } else if (COMBOS.has(p.id)) {
+            const id = `__juce__comboBox${p.id}`;
+            const choices = /** @type {string[]} */ (COMBOS.get(p.id));
+            events.push([id, { eventType: "propertiesChanged", name: p.name, parameterIndex: p.index - 1, choices }]);
+            events.push([id, { eventType: "valueChanged", value: p.default / Math.max(1, choices.length - 1) }]);
+        }
+    }
+    assert.equal(events.length, 2 * 527);
+    await page.evaluate((list) => {
+        for (const [id, payload] of list) /** @type {any} */ (window).__JUCE__.backend.emitByBackend(id, JSON.stringify(payload));
+    }, events);
+    await page.evaluate(() => new Promise((r) => {
+        let i = 0;
+        const f = () => (++i >= 120 ? r(null) : requestAnimationFrame(f));
+        requestAnimationFrame(f);
+    }));
+    await page.waitForTimeout(400);
+    const shot = await page.screenshot();
+    const name = "page-plugin-defaults-1040x620.png";
+    const reference = join(references, name);
+    if (update || !existsSync(reference)) {
+        writeFileSync(reference, shot);
+        assert.ok(update, `${name} had no reference; written, commit it`);
+    }
+    const share = await differingShare(page, shot, readFileSync(reference));
+    assert.ok(share <= MAX_DIFFERING_SHARE, `${name}: ${(share * 100).toFixed(2)} % of pixels differ by more than ${CHANNEL_TOLERANCE}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+});
