@@ -49,7 +49,8 @@ namespace
     {
         if (! std::isfinite (v) || v < 0.0f)
             return 0;
-        return std::min ((int) v, count - 1);
+        // Compared before the conversion: a huge value (a corrupt automation value) does not fit an int.
+        return v >= (float) count ? count - 1 : (int) v;
     }
 
     bool isCutType (int t)
