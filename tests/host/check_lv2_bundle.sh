@@ -35,8 +35,10 @@ done
 work=$(mktemp -d) || fail "cannot make a temporary folder"
 trap 'rm -rf "$work"' EXIT
 
-# lilv reads only LV2_PATH when it is set; an empty HOME keeps ~/.lv2 out as well.
-lv2_path=$(dirname "$bundle")
+# lilv reads only LV2_PATH when it is set; an empty HOME keeps ~/.lv2 out as well. The core
+# specification comes along (only it, not the other installed bundles) so lilv can name the class.
+mkdir "$work/specs" && ln -s "$schema_dir/core.lv2" "$work/specs/core.lv2" || fail "cannot link $schema_dir/core.lv2"
+lv2_path="$(dirname "$bundle"):$work/specs"
 
 # --- 1. lilv --------------------------------------------------------------------------------------
 HOME="$work" LV2_PATH="$lv2_path" lv2ls > "$work/lv2ls.txt" 2>&1 || fail "lv2ls failed: $(cat "$work/lv2ls.txt")"
@@ -52,6 +54,8 @@ info_field()
 }
 
 [ "$(info_field Name)" = "$product_name" ] || fail "lv2info name is '$(info_field Name)', expected '$product_name'"
+info_field "Class" | grep -q '^Equaliser Plugin$' || fail "lv2info class is '$(info_field Class)', expected Equaliser Plugin"
+info_field "Author Email" | grep -q '^file:' && fail "the author's e-mail resolves to a file: $(info_field "Author Email")"
 [ "$(info_field Author)" = "$vendor_name" ] || fail "lv2info author is '$(info_field Author)', expected '$vendor_name'"
 info_field "Has latency" | grep -q '^yes' || fail "lv2info reports no latency port"
 
@@ -84,13 +88,11 @@ grep -q '^Found [0-9]* errors among' "$work/validate.txt" \
     || fail "sord_validate did not finish: $(head -n 20 "$work/validate.txt")"
 
 # Each error is a line "error: <what>" followed by its subject, predicate and object on indented
-# lines. Errors that JUCE 7.0.5's Turtle writer always produces, and that LV2 hosts read past:
-#   - lv2:portProperty (enumeration, toggled) on lv2:Parameter subjects: the schema allows it on
-#     ports only, but hosts read it on parameters to show switches and menus;
-#   - doap:maintainer and doap:release on the plug-in, which JUCE does not also type doap:Project;
-#   - the UI lists opts:interface as an optional feature and ui:noUserResize as extension data
-#     (each is the other kind);
-#   - the Default preset stores the program number under JUCE's own undeclared "<URI>:Program".
+# lines. One kind that JUCE 7.0.5's Turtle writer always produces is tolerated: lv2:portProperty
+# (enumeration, toggled) on lv2:Parameter subjects. The schema allows it on ports only, but hosts
+# (JUCE's own among them) read it on parameters to show switches and menus, so it stays. The
+# class, doap:Project, UI-list and preset-property errors that JUCE's output also had are mended
+# after the build (scripts/fix-lv2-metadata.py) and fail this check if they come back.
 awk -v uri="$uri" '
     function flush()
     {
@@ -100,19 +102,6 @@ awk -v uri="$uri" '
         if (message ~ /Subject not in domain <http:\/\/lv2plug.in\/ns\/lv2core#Port>/ \
                 && index(fields, " " uri ":") == 1 && fields ~ /lv2core#portProperty /)
             known["portProperty on parameters"]++
-        else if (message ~ /Subject not in domain <http:\/\/usefulinc.com\/ns\/doap#Project>/ \
-                && fields ~ ("^ " uri " http://usefulinc.com/ns/doap#(maintainer|release) "))
-            known["doap on the plug-in"]++
-        else if (message ~ /Object not in range <http:\/\/lv2plug.in\/ns\/lv2core#Feature>/ \
-                && fields ~ /optionalFeature http:\/\/lv2plug.in\/ns\/ext\/options#interface$/)
-            known["UI feature kinds"]++
-        else if (message ~ /Object not in range <http:\/\/lv2plug.in\/ns\/lv2core#ExtensionData>/ \
-                && fields ~ /extensionData http:\/\/lv2plug.in\/ns\/extensions\/ui#noUserResize$/)
-            known["UI feature kinds"]++
-        else if ((message == "error: Use of undefined property" \
-                  || message == "error: Property <" uri ":Program> has no label") \
-                && index(fields, " " uri ":Program ") > 0)
-            known["preset program property"]++
         else
             unknown[++numUnknown] = record
         message = ""
