@@ -1,6 +1,7 @@
 #include "SlopedAnalogueResponse.h"
 
 #include "BandTypes.h"
+#include "ComplexDivide.h"
 #include "CutDesign.h"
 
 #include <algorithm>
@@ -23,71 +24,107 @@ namespace
     {
         return 1.0 / (2.0 * std::sin ((2 * i + 1) * pi / (2.0 * n)));
     }
-
-    Complex cutResponse (bool lowCut, double x, double q, int n)
-    {
-        const Complex jx (0.0, x);
-        Complex h = 1.0;
-
-        if (n % 2 == 1)
-            h *= lowCut ? jx / (1.0 + jx) : 1.0 / (1.0 + jx);
-
-        for (int i = 0; i < n / 2; ++i)
-        {
-            const double qi = i == 0 ? q : 1.0;
-            const double Qi = std::min (qi * butterworthPairQuality (n, i), detail::maxCutPairQuality);
-            const Complex den = 1.0 - x * x + jx / Qi;
-            h *= lowCut ? -x * x / den : 1.0 / den;
-        }
-
-        return h;
-    }
-
-    Complex shelfResponse (bool highShelf, double x, double gainDb, double q, int n)
-    {
-        const double G = std::pow (10.0, gainDb / 20.0);
-        const double a = std::pow (G, 1.0 / (2.0 * n));
-        const double b = std::pow (G, -1.0 / (2.0 * n));
-        const Complex jx (0.0, x);
-
-        // Built as the low shelf; the high shelf inverts every factor and is lifted by G.
-        Complex low = 1.0;
-        if (n % 2 == 1)
-            low *= (a + jx) / (b + jx);
-
-        const double c = std::pow (q, n == 2 ? secondOrderShelfQExponent : higherOrderShelfQExponent);
-        for (int i = 0; i < n / 2; ++i)
-        {
-            const double Wi = butterworthPairQuality (n, i) * (i == 0 ? c : 1.0);
-            low *= (a * a - x * x + jx * (a / Wi)) / (b * b - x * x + jx * (b / Wi));
-        }
-
-        return highShelf ? G / low : low;
-    }
 } // namespace
 
-Complex slopedAnalogueResponse (int type, double bandFrequency, double gainDb, double q, int slopeIndex, double evalHz)
+SlopedAnalogueShape::SlopedAnalogueShape (int bandType, double frequency, double gainDb, double q, int slopeIndex)
+    : type (bandType), bandFrequency (frequency)
 {
-    const double x = evalHz / bandFrequency;
-
     switch (type)
     {
         case BandType::bell:
         {
             const double qb = q / sqrt2;
             const double rootG = std::sqrt (std::pow (10.0, gainDb / 20.0));
-            const Complex jx (0.0, x);
-            return (1.0 - x * x + jx * rootG / qb) / (1.0 - x * x + jx / (rootG * qb));
+            upper = rootG / qb;
+            lower = 1.0 / (rootG * qb);
+            break;
         }
         case BandType::lowCut:
         case BandType::highCut:
-            return cutResponse (type == BandType::lowCut, x, q, cutSlopeOrder (slopeIndex));
+        {
+            order = cutSlopeOrder (slopeIndex);
+            for (int i = 0; i < order / 2; ++i)
+            {
+                const double qi = i == 0 ? q : 1.0;
+                pairQuality[(size_t) i] = std::min (qi * butterworthPairQuality (order, i), detail::maxCutPairQuality);
+            }
+            break;
+        }
         case BandType::lowShelf:
         case BandType::highShelf:
-            return shelfResponse (type == BandType::highShelf, x, gainDb, q, cutSlopeOrder (slopeIndex));
+        {
+            order = cutSlopeOrder (slopeIndex);
+            gain = std::pow (10.0, gainDb / 20.0);
+            upper = std::pow (gain, 1.0 / (2.0 * order));
+            lower = std::pow (gain, -1.0 / (2.0 * order));
+            const double c = std::pow (q, order == 2 ? secondOrderShelfQExponent : higherOrderShelfQExponent);
+            for (int i = 0; i < order / 2; ++i)
+                pairQuality[(size_t) i] = butterworthPairQuality (order, i) * (i == 0 ? c : 1.0);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+Complex SlopedAnalogueShape::at (double evalHz) const
+{
+    const double x = evalHz / bandFrequency;
+    const Complex jx (0.0, x);
+
+    switch (type)
+    {
+        case BandType::bell:
+            return divide (Complex (1.0 - x * x, x * upper), Complex (1.0 - x * x, x * lower));
+
+        case BandType::lowCut:
+        case BandType::highCut:
+        {
+            // Order-N Butterworth: an optional first-order factor, then second-order pairs.
+            const bool lowCut = type == BandType::lowCut;
+            Complex num = 1.0, den = 1.0;
+            if (order % 2 == 1)
+            {
+                num = lowCut ? jx : 1.0;
+                den = 1.0 + jx;
+            }
+            for (int i = 0; i < order / 2; ++i)
+            {
+                if (lowCut)
+                    num *= -x * x;
+                den *= Complex (1.0 - x * x, x / pairQuality[(size_t) i]);
+            }
+            return divide (num, den);
+        }
+
+        case BandType::lowShelf:
+        case BandType::highShelf:
+        {
+            // Built as the low shelf; the high shelf inverts every factor and is lifted by G.
+            const double a = upper, b = lower;
+            Complex num = 1.0, den = 1.0;
+            if (order % 2 == 1)
+            {
+                num = a + jx;
+                den = b + jx;
+            }
+            for (int i = 0; i < order / 2; ++i)
+            {
+                const double Wi = pairQuality[(size_t) i];
+                num *= Complex (a * a - x * x, x * (a / Wi));
+                den *= Complex (b * b - x * x, x * (b / Wi));
+            }
+            return type == BandType::highShelf ? divide (gain * den, num) : divide (num, den);
+        }
+
         default:
             return 1.0;
     }
+}
+
+Complex slopedAnalogueResponse (int type, double bandFrequency, double gainDb, double q, int slopeIndex, double evalHz)
+{
+    return SlopedAnalogueShape (type, bandFrequency, gainDb, q, slopeIndex).at (evalHz);
 }
 
 } // namespace corvo::design

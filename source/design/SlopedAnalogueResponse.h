@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 
 namespace corvo::design
@@ -19,5 +20,29 @@ namespace corvo::design
     phase. */
 std::complex<double> slopedAnalogueResponse (int type, double bandFrequency, double gainDb, double q, int slopeIndex,
                                              double evalHz);
+
+/** One band of slopedAnalogueResponse with the constants that do not depend on the evaluation
+    frequency (gain roots, pair qualities, order) worked out at construction, for callers that evaluate
+    a band at many frequencies (the FIR designer samples every band at tens of thousands of bins). Each
+    evaluation forms the numerator and denominator products and divides once. */
+class SlopedAnalogueShape
+{
+public:
+    SlopedAnalogueShape() = default;
+    SlopedAnalogueShape (int type, double bandFrequency, double gainDb, double q, int slopeIndex);
+
+    /** The response at evalHz; what slopedAnalogueResponse gives, to rounding. */
+    std::complex<double> at (double evalHz) const;
+
+private:
+    static constexpr int maxPairs = 8; ///< the steepest slope's order, 16, in second-order pairs
+
+    int type = -1;
+    int order = 0;
+    double bandFrequency = 1000.0;
+    double upper = 1.0, lower = 1.0; ///< bell: sqrt G / qb and 1 / (sqrt G qb); shelf: a and b
+    double gain = 1.0; ///< shelf: G
+    std::array<double, maxPairs> pairQuality {}; ///< cut: Qi; shelf: Wi
+};
 
 } // namespace corvo::design

@@ -23,36 +23,27 @@ namespace
     constexpr double qGainReferenceDb = 6.0;
     constexpr double qGainDbPerDecade = 80.0;
 
-    double warpedRatio (double evalHz, double frequency, double sampleRate)
-    {
-        return std::tan (pi * evalHz / sampleRate) / std::tan (pi * frequency / sampleRate);
-    }
-
     /** 1 / sqrt (1 + l^(-2h)) (highpass) or 1 / sqrt (1 + l^(2h)) (lowpass). */
     double butterworthMagnitude (bool highpass, double l, double h)
     {
         return 1.0 / std::sqrt (1.0 + std::pow (l, highpass ? -2.0 * h : 2.0 * h));
     }
 
-    double bellTarget (double l, double frequency, double g, double q, double sampleRate, double h)
+    /** The effective quality of a warped-ratio bell of gain gd at centre angle w0. */
+    double bellQuality (double frequency, double gd, double q, double sampleRate)
     {
         const double w0 = 2.0 * pi * frequency / sampleRate;
         double qw = q / std::max (w0, angleFloor);
         qw = std::max (qw - qCorrectionScale / std::max (qw - qCorrectionPole, angleFloor), minCorrectedQ);
+        return std::pow (10.0, (qGainReferenceDb - std::abs (gd)) / qGainDbPerDecade) * std::sin (w0) * qw;
+    }
 
-        const auto qeff = [&] (double gd)
-        { return std::pow (10.0, (qGainReferenceDb - std::abs (gd)) / qGainDbPerDecade) * std::sin (w0) * qw; };
-
-        if (h == 1.0)
-        {
-            const double b = bellMagnitude (l, g / 2.0, qeff (g));
-            return b * b;
-        }
-
-        const double r = g / h;
-        const double b = bellMagnitude (l, r / 2.0, qeff (r));
-        const double rest = higherOrderBellMagnitude (l, (g - r) / 2.0, bellSplitQ, h - 1.0);
-        return b * b * rest * rest;
+    /** Bm with its gain factor D given. */
+    double bellOfFactor (double x, double D, double q)
+    {
+        const double a = (1.0 - x * x) * (1.0 - x * x);
+        const double x2q = x * x / (q * q);
+        return std::sqrt ((a + x2q * D) / std::max (a + x2q / D, denominatorFloor));
     }
 
     double cutTarget (bool lowCut, double l, double q, double h)
@@ -78,22 +69,31 @@ namespace
     }
 } // namespace
 
-double bellMagnitude (double x, double gainDb, double q)
+double warpedAngle (double evalHz, double sampleRate)
 {
-    const double D = std::pow (10.0, gainDb / 20.0);
-    const double a = (1.0 - x * x) * (1.0 - x * x);
-    const double x2q = x * x / (q * q);
-    return std::sqrt ((a + x2q * D) / std::max (a + x2q / D, denominatorFloor));
+    return std::tan (pi * evalHz / sampleRate);
 }
 
-double higherOrderBellMagnitude (double x, double gainDb, double q, double order)
+BellMagnitude::BellMagnitude (double gainDb, double q) : gainFactor (std::pow (10.0, gainDb / 20.0)), quality (q) {}
+
+double BellMagnitude::at (double x) const
+{
+    return bellOfFactor (x, gainFactor, quality);
+}
+
+HigherOrderBellMagnitude::HigherOrderBellMagnitude (double gainDb, double q, double k)
+    : gainFactor (std::pow (10.0, gainDb / 20.0)), quality (q), order (k)
+{
+}
+
+double HigherOrderBellMagnitude::at (double x) const
 {
     if (order == 1.0)
-        return bellMagnitude (x, gainDb, q);
+        return bellOfFactor (x, gainFactor, quality);
 
     const double xf = std::max (x, denominatorFloor);
-    const double y = std::abs (xf - 1.0 / xf) * q;
-    const double D = std::pow (10.0, gainDb / 20.0);
+    const double y = std::abs (xf - 1.0 / xf) * quality;
+    const double D = gainFactor;
 
     double num = 0.0;
     double den = 0.0;
@@ -113,45 +113,99 @@ double higherOrderBellMagnitude (double x, double gainDb, double q, double order
     return std::sqrt (std::max (D * num / std::max (den, denominatorFloor), 0.0));
 }
 
-double shelfMagnitude (double x, double gainDb, double q)
+ShelfMagnitude::ShelfMagnitude (double gainDb, double q)
+    : rootFactor (std::pow (std::pow (10.0, gainDb / 20.0), 0.25)), quality (q)
 {
-    const double d = std::pow (std::pow (10.0, gainDb / 20.0), 0.25);
+}
+
+double ShelfMagnitude::at (double x) const
+{
+    const double d = rootFactor;
     const double n1 = 1.0 - d * d * x * x;
-    const double n2 = d * x / q;
+    const double n2 = d * x / quality;
     const double d1 = 1.0 - x * x / (d * d);
-    const double d2 = x / (d * q);
+    const double d2 = x / (d * quality);
     return std::sqrt ((n1 * n1 + n2 * n2) / std::max (d1 * d1 + d2 * d2, denominatorFloor));
 }
 
-double slopedBandMagnitude (int type, double evalHz, double frequency, double gainDb, double q, double sampleRate,
-                            double halfOrder)
+double bellMagnitude (double x, double gainDb, double q)
 {
-    const double l = warpedRatio (evalHz, frequency, sampleRate);
+    return BellMagnitude (gainDb, q).at (x);
+}
+
+double higherOrderBellMagnitude (double x, double gainDb, double q, double order)
+{
+    return HigherOrderBellMagnitude (gainDb, q, order).at (x);
+}
+
+double shelfMagnitude (double x, double gainDb, double q)
+{
+    return ShelfMagnitude (gainDb, q).at (x);
+}
+
+SlopedMagnitudeShape::SlopedMagnitudeShape (int bandType, double frequency, double gainDb, double q, double sampleRate,
+                                            double h)
+    : type (bandType), bandAngle (warpedAngle (frequency, sampleRate)), quality (q), halfOrder (h)
+{
+    switch (type)
+    {
+        case BandType::bell:
+        {
+            // A bell of order h shares its gain: a second-order bell of g/h and a bell of order h - 1.
+            const double r = h == 1.0 ? gainDb : gainDb / h;
+            bell = BellMagnitude (r / 2.0, bellQuality (frequency, r, q, sampleRate));
+            if (h != 1.0)
+                bellRest = HigherOrderBellMagnitude ((gainDb - r) / 2.0, bellSplitQ, h - 1.0);
+            break;
+        }
+        case BandType::highShelf:
+            shelf = ShelfMagnitude (gainDb / 2.0, q);
+            break;
+        case BandType::lowShelf:
+            lift = std::pow (10.0, gainDb / 40.0);
+            shelf = ShelfMagnitude (-gainDb / 2.0, q);
+            break;
+        default:
+            break;
+    }
+}
+
+double SlopedMagnitudeShape::at (double warpedEvalAngle) const
+{
+    const double l = warpedEvalAngle / bandAngle;
 
     switch (type)
     {
         case BandType::bell:
-            return bellTarget (l, frequency, gainDb, q, sampleRate, halfOrder);
+        {
+            const double b = bell.at (l);
+            if (halfOrder == 1.0)
+                return b * b;
+            const double rest = bellRest.at (l);
+            return b * b * rest * rest;
+        }
 
         case BandType::lowCut:
         case BandType::highCut:
-            return cutTarget (type == BandType::lowCut, l, q, halfOrder);
+            return cutTarget (type == BandType::lowCut, l, quality, halfOrder);
 
         case BandType::highShelf:
-        {
-            const double s = shelfMagnitude (l, gainDb / 2.0, q);
-            return s * s;
-        }
-
         case BandType::lowShelf:
         {
-            const double s = std::pow (10.0, gainDb / 40.0) * shelfMagnitude (l, -gainDb / 2.0, q);
+            const double s = lift * shelf.at (l);
             return s * s;
         }
 
         default:
             return 1.0;
     }
+}
+
+double slopedBandMagnitude (int type, double evalHz, double frequency, double gainDb, double q, double sampleRate,
+                            double halfOrder)
+{
+    return SlopedMagnitudeShape (type, frequency, gainDb, q, sampleRate, halfOrder)
+        .at (warpedAngle (evalHz, sampleRate));
 }
 
 } // namespace corvo::design

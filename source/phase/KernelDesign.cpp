@@ -71,6 +71,21 @@ RealFft& KernelDesigner::transform (int size)
     return *slot;
 }
 
+const std::vector<double>& KernelDesigner::windowFor (int mode, int length, int d, double beta)
+{
+    if (mode != windowMode || (int) windowTaps.size() != length || d != windowRate || beta != windowBeta)
+    {
+        windowTaps.resize ((size_t) length);
+        const auto besselOfBeta = besselI0 (beta);
+        for (int n = 0; n < length; ++n)
+            windowTaps[(size_t) n] = window (mode, n, length, d, beta, besselOfBeta);
+        windowMode = mode;
+        windowRate = d;
+        windowBeta = beta;
+    }
+    return windowTaps;
+}
+
 bool KernelDesigner::design (const FirSettings& settings, int mode, int d, KernelDesignResult& out,
                              const std::function<bool()>& shouldStop)
 {
@@ -115,8 +130,7 @@ bool KernelDesigner::design (const FirSettings& settings, int mode, int d, Kerne
     // FFTW's inverse is unnormalised: an all-ones spectrum gives M at time 0, so the scale is 1/M.
     const auto scale = 1.0 / (double) M;
     const auto shift = shape.delay;
-    const auto beta = out.kaiserBeta;
-    const auto besselOfBeta = besselI0 (beta);
+    const auto& taper = windowFor (mode, shape.length, d, out.kaiserBeta);
     auto& fft = transform (M);
 
     for (int c = 0; c < 2; ++c)
@@ -159,8 +173,7 @@ bool KernelDesigner::design (const FirSettings& settings, int mode, int d, Kerne
         for (int n = 0; n < shape.length; ++n)
         {
             const auto index = ((n - shift) % M + M) % M;
-            const auto tap =
-                (double) impulse[(size_t) index] * scale * window (mode, n, shape.length, d, beta, besselOfBeta);
+            const auto tap = (double) impulse[(size_t) index] * scale * taper[(size_t) n];
             taps[(size_t) n] = (float) tap;
             allFinite = allFinite && std::isfinite (tap);
         }

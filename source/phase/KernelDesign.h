@@ -54,10 +54,16 @@ public:
 
 private:
     RealFft& transform (int size);
+    /** The window of this mode and shape, computed again only when mode, length, d or beta change
+        (the Kaiser window's Bessel series per tap cost as much as the rest of a cut/boost design). */
+    const std::vector<double>& windowFor (int mode, int length, int rateMultiplier, double beta);
 
     std::map<int, std::unique_ptr<RealFft>> transforms;
     AlignedFloats spectrum, impulse;
     size_t capacity = 0;
+    std::vector<double> windowTaps;
+    int windowMode = 0, windowRate = 0;
+    double windowBeta = 0.0;
 };
 
 } // namespace corvo::phase

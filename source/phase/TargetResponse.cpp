@@ -3,11 +3,10 @@
 #include "design/AnalogueResponse.h"
 #include "design/BandDesign.h"
 #include "design/BandTypes.h"
+#include "design/ComplexDivide.h"
 #include "design/GlobalTilt.h"
 #include "design/PassiveAnalogue.h"
 #include "design/PassiveTables.h"
-#include "design/SlopedAnalogueResponse.h"
-#include "design/SlopedMagnitude.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +33,8 @@ namespace
     // A broad boost read by the spectral gains gets a slightly lower q: the engine's overlapping
     // frames widen what it applies.
     constexpr double spectralQFactor = 0.857;
+    constexpr double pi = 3.141592653589793;
+    constexpr double bellSplitQ = 0.7071067811865476;
 
     double smoothstep (double v)
     {
@@ -110,6 +111,33 @@ TargetResponse::TargetResponse (const FirSettings& s, double designBinHz, double
             beta = 1.0;
 
         b.digitalCount = design::designBand (b.digital, b.frequency, b.gainDb, b.q, b.type, b.slope, sampleRate);
+
+        if (b.type <= BT::highCut)
+        {
+            b.analogue = design::SlopedAnalogueShape (b.type, b.frequency, b.gainDb, b.q, b.slope);
+            const auto t = b.type;
+            const auto halfOrder = t == BT::lowCut || t == BT::highCut ? design::cutSlopeOrder (b.slope) / 2.0
+                                   : t == BT::bell                     ? design::bellSlopeOrder (b.slope) / 2.0
+                                                                       : 1.0;
+            b.cutMagnitude = design::SlopedMagnitudeShape (t, b.frequency, b.gainDb, b.q, sampleRate, halfOrder);
+
+            // Boosts in the magnitude modes, on the unwarped ratio: a bell of order h shares its gain
+            // between a second-order bell of g/h and a bell of order h - 1.
+            const auto g = b.gainDb;
+            b.bellHalfOrder = design::bellSlopeOrder (b.slope) / 2.0;
+            const auto h = b.bellHalfOrder;
+            if (h == 1.0)
+            {
+                b.boostBell = design::BellMagnitude (g, std::pow (10.0, (3.0 - g) / 40.0) * b.q);
+            }
+            else
+            {
+                b.boostBell = design::BellMagnitude (g / h, std::pow (10.0, (3.0 - g / h) / 40.0) * b.q);
+                b.boostBellRest = design::HigherOrderBellMagnitude (g - g / h, bellSplitQ, h - 1.0);
+            }
+            b.boostShelf = design::ShelfMagnitude (t == BT::lowShelf ? -g : g, b.q);
+            b.boostLift = t == BT::lowShelf ? std::pow (10.0, g / 20.0) : 1.0;
+        }
     }
 
     pultecOn = s.pultec > 0.5f;
@@ -132,7 +160,7 @@ TargetResponse::TargetResponse (const FirSettings& s, double designBinHz, double
     tiltOn = std::abs (tiltDb) >= tiltThresholdDb;
 }
 
-double TargetResponse::partMagnitude (const Band& b, double f, DesignMode mode) const
+double TargetResponse::partMagnitude (const Band& b, const Bin& bin, DesignMode mode) const
 {
     const auto t = b.type;
     const auto exponent = mode == DesignMode::cutPart ? b.share : 1.0 - b.share;
@@ -140,38 +168,21 @@ double TargetResponse::partMagnitude (const Band& b, double f, DesignMode mode) 
 
     if (t <= BT::highCut)
     {
-        const auto x = f / b.frequency;
+        const auto x = bin.f / b.frequency;
         if (b.isCut)
-        {
-            const auto half = t == BT::lowCut || t == BT::highCut ? design::cutSlopeOrder (b.slope) / 2.0
-                              : t == BT::bell                     ? design::bellSlopeOrder (b.slope) / 2.0
-                                                                  : 1.0;
-            magnitude = design::slopedBandMagnitude (t, f, b.frequency, b.gainDb, b.q, sampleRate, half);
-        }
-        else if (t == BT::highShelf)
-        {
-            magnitude = design::shelfMagnitude (x, b.gainDb, b.q);
-        }
-        else if (t == BT::lowShelf)
-        {
-            magnitude = std::pow (10.0, b.gainDb / 20.0) * design::shelfMagnitude (x, -b.gainDb, b.q);
-        }
+            magnitude = b.cutMagnitude.at (bin.warped);
+        else if (t == BT::highShelf || t == BT::lowShelf)
+            magnitude = b.boostLift * b.boostShelf.at (x);
+        else if (b.bellHalfOrder == 1.0)
+            magnitude = b.boostBell.at (x);
         else
-        {
-            const auto h = design::bellSlopeOrder (b.slope) / 2.0;
-            const auto g = b.gainDb;
-            if (h == 1.0)
-                magnitude = design::bellMagnitude (x, g, std::pow (10.0, (3.0 - g) / 40.0) * b.q);
-            else
-                magnitude = design::bellMagnitude (x, g / h, std::pow (10.0, (3.0 - g / h) / 40.0) * b.q) *
-                            design::higherOrderBellMagnitude (x, g - g / h, 0.7071067811865476, h - 1.0);
-        }
+            magnitude = b.boostBell.at (x) * b.boostBellRest.at (x);
     }
     else
     {
         const auto gainType = ((gainTypes >> t) & 1u) != 0;
         const auto q = mode == DesignMode::boostPart && gainType ? std::max (spectralQFactor * b.q, minQ) : b.q;
-        magnitude = std::abs (design::analogueBandResponse (sampleRate, t, b.frequency, b.gainDb, q, f));
+        magnitude = std::abs (design::analogueBandResponse (sampleRate, t, b.frequency, b.gainDb, q, bin.f));
     }
 
     if (exponent != 1.0)
@@ -179,41 +190,64 @@ double TargetResponse::partMagnitude (const Band& b, double f, DesignMode mode) 
     return magnitude;
 }
 
-std::complex<double> TargetResponse::bandResponse (const Band& b, double f, DesignMode mode) const
+TargetResponse::Bin TargetResponse::binAt (double f, DesignMode mode) const
+{
+    Bin bin;
+    bin.f = f;
+    if (mode == DesignMode::correction)
+    {
+        bin.z1 = std::polar (1.0, -2.0 * pi * f / sampleRate);
+        bin.z2 = bin.z1 * bin.z1;
+    }
+    else if (mode != DesignMode::linear)
+    {
+        bin.warped = design::warpedAngle (f, sampleRate);
+    }
+    return bin;
+}
+
+std::complex<double> TargetResponse::correction (const Band& b, const Bin& bin) const
 {
     const auto t = b.type;
-    const auto analogue = [&] (double at)
+    const auto reference = t <= BT::highCut
+                               ? b.analogue.at (bin.f)
+                               : design::analogueBandResponse (sampleRate, t, b.frequency, b.gainDb, b.q, bin.f);
+
+    // The band's digital sections at z = e^(jw) (each the textbook quotient, as cascadeResponse forms
+    // it), kept as one numerator and one denominator so the band costs one division.
+    std::complex<double> num (1.0, 0.0), den (1.0, 0.0);
+    for (int i = 0; i < b.digitalCount; ++i)
     {
-        return t <= BT::highCut ? design::slopedAnalogueResponse (t, b.frequency, b.gainDb, b.q, b.slope, at)
-                                : design::analogueBandResponse (sampleRate, t, b.frequency, b.gainDb, b.q, at);
-    };
+        const auto& section = b.digital.sections[(size_t) i];
+        num *= section.b0 + section.b1 * bin.z1 + section.b2 * bin.z2;
+        den *= 1.0 + section.a1 * bin.z1 + section.a2 * bin.z2;
+    }
+
+    // |num / den| above the floor: the cheap bound first, the exact test only near it.
+    const auto bound = std::max (std::abs (num.real()), std::abs (num.imag()));
+    const bool nonZero = bound > magnitudeFloor * (std::abs (den.real()) + std::abs (den.imag())) ||
+                         std::abs (num) > magnitudeFloor * std::abs (den);
+    const auto ratio = design::divide (reference * den, num);
+    if (nonZero && finite (ratio))
+        return ratio;
+    return 1.0;
+}
+
+std::complex<double> TargetResponse::bandResponse (const Band& b, const Bin& bin, DesignMode mode) const
+{
+    const auto t = b.type;
 
     switch (mode)
     {
         case DesignMode::linear:
-            return analogue (f);
+            return t <= BT::highCut ? b.analogue.at (bin.f)
+                                    : design::analogueBandResponse (sampleRate, t, b.frequency, b.gainDb, b.q, bin.f);
 
         case DesignMode::correction:
-        {
             // High-passes are 0 at 0 Hz in both forms: read their ratio one bin up instead.
-            const auto at =
-                f <= 1e-6 && (t == BT::lowCut || t == BT::britHighpass || t == BT::bandPass) ? designBin : f;
-            const auto reference = analogue (at);
-            // The band's digital sections at z = e^(jw), with e^(-jw) computed once for all of them
-            // (the textbook quotient per section, as cascadeResponse forms it).
-            const auto z1 = std::polar (1.0, -2.0 * 3.141592653589793 * at / sampleRate);
-            const auto z2 = z1 * z1;
-            std::complex<double> digital (1.0, 0.0);
-            for (int i = 0; i < b.digitalCount; ++i)
-            {
-                const auto& section = b.digital.sections[(size_t) i];
-                digital *= (section.b0 + section.b1 * z1 + section.b2 * z2) / (1.0 + section.a1 * z1 + section.a2 * z2);
-            }
-            const auto ratio = reference / digital;
-            if (std::abs (digital) > magnitudeFloor && finite (ratio))
-                return ratio;
-            return 1.0;
-        }
+            if (bin.f <= 1e-6 && (t == BT::lowCut || t == BT::britHighpass || t == BT::bandPass))
+                return correction (b, binAt (designBin, mode));
+            return correction (b, bin);
 
         case DesignMode::cutPart:
         case DesignMode::boostPart:
@@ -222,7 +256,7 @@ std::complex<double> TargetResponse::bandResponse (const Band& b, double f, Desi
                 return 1.0;
             const bool inPart = mode == DesignMode::cutPart ? (b.isSplit ? b.share > shareFloor : b.isCut)
                                                             : (b.isSplit ? 1.0 - b.share > shareFloor : b.isBoost);
-            return inPart ? partMagnitude (b, f, mode) : 1.0;
+            return inPart ? partMagnitude (b, bin, mode) : 1.0;
         }
     }
     return 1.0;
@@ -269,6 +303,7 @@ std::complex<double> TargetResponse::passiveResponse (double f, DesignMode mode)
 std::complex<double> TargetResponse::evaluate (double frequencyHz, DesignMode mode, int channel) const
 {
     const auto f = std::max (frequencyHz, 1e-6);
+    const auto bin = binAt (f, mode);
     std::complex<double> h (1.0, 0.0);
 
     for (const auto& b : bands)
@@ -278,7 +313,7 @@ std::complex<double> TargetResponse::evaluate (double frequencyHz, DesignMode mo
         const bool selected =
             b.channelMode == 0 || (b.channelMode == 1 && channel == 0) || (b.channelMode == 2 && channel == 1);
         if (selected)
-            h *= bandResponse (b, f, mode);
+            h *= bandResponse (b, bin, mode);
     }
 
     if (pultecOn)

@@ -2,6 +2,8 @@
 
 #include "design/Biquad.h"
 #include "design/PassiveSection.h"
+#include "design/SlopedAnalogueResponse.h"
+#include "design/SlopedMagnitude.h"
 #include "phase/FirSettings.h"
 
 #include <array>
@@ -65,10 +67,30 @@ private:
         double share = 1.0;
         design::SectionCascade digital {};
         int digitalCount = 0;
+
+        // Per-band constants of the responses sampled at every bin, worked out once per setting.
+        design::SlopedAnalogueShape analogue; ///< types 0..4: the analogue reference
+        design::SlopedMagnitudeShape cutMagnitude; ///< types 0..4 as a cut: the warped sloped magnitude
+        design::BellMagnitude boostBell; ///< a bell boost: its second-order part
+        design::HigherOrderBellMagnitude boostBellRest; ///< and, at steeper slopes, the rest
+        design::ShelfMagnitude boostShelf; ///< a shelf boost
+        double boostLift = 1.0; ///< low shelf boost: 10^(g/20) ahead of the shelf it inverts
+        double bellHalfOrder = 1.0;
     };
 
-    std::complex<double> bandResponse (const Band& band, double f, DesignMode mode) const;
-    double partMagnitude (const Band& band, double f, DesignMode mode) const;
+    /** What every band at one frequency shares: the frequency, its warped angle (magnitude modes)
+        and e^(-jw) with its square (correction mode). */
+    struct Bin
+    {
+        double f = 0.0;
+        double warped = 0.0;
+        std::complex<double> z1, z2;
+    };
+
+    Bin binAt (double f, DesignMode mode) const;
+    std::complex<double> correction (const Band& band, const Bin& bin) const;
+    std::complex<double> bandResponse (const Band& band, const Bin& bin, DesignMode mode) const;
+    double partMagnitude (const Band& band, const Bin& bin, DesignMode mode) const;
     std::complex<double> passiveResponse (double f, DesignMode mode) const;
 
     std::array<Band, NB> bands {};

@@ -9,6 +9,10 @@
 #   BENCH_REPEATS  runs per cell; the table shows the run with the median mean (default 3)
 #   BENCH_BLOCKS   block sizes (default "64 512")
 #   BENCH_RATE     sample rate (default 48000)
+#   BENCH_WARMUP   audio run untimed before each measurement, in seconds (default 2: the FIR modes'
+#                  engines take 73 blocks of 512 samples before they convolve)
+#   BENCH_CONFIGS  the settings to run (default: all of "none 4 8 max steep fir")
+#   BENCH_PLUGINS  the plug-ins to run (default: all of "vst3 lv2 lsp x42")
 #
 # Settings, found with sorrel-bench --list-params:
 #   bells      Q 1 (x42 takes a bandwidth in octaves: 1.39 is Q 1), gains alternating +6 and -6 dB
@@ -18,6 +22,8 @@
 #   max bells  every bell each one has: ours 24, LSP 32 at their default frequencies, x42 4
 #   steep      ours only: 24 bells at 96 dB/oct, the most sections a bell can have
 #   no band    every filter off (x42's shelves and sections are on by default)
+#   fir        the 8 bells in the modes that convolve: ours in "Natural Phase", "Linear Phase" and
+#              "Sorrel (Cut/Boost LP)", LSP in its "FIR" and "FFT" equaliser modes (x42 has none)
 
 set -euo pipefail
 
@@ -27,6 +33,9 @@ seconds="${BENCH_SECONDS:-10}"
 repeats="${BENCH_REPEATS:-3}"
 blocks="${BENCH_BLOCKS:-64 512}"
 rate="${BENCH_RATE:-48000}"
+warmup="${BENCH_WARMUP:-2}"
+configs="${BENCH_CONFIGS:-none 4 8 max steep fir}"
+configs="${configs/fir/8-natural 8-linear 8-cutboost 8-lspfir 8-lspfft}"
 
 bench="$build/sorrel-bench"
 artefacts="$build/source/sorrel_core_artefacts/Release"
@@ -111,6 +120,11 @@ settings()
         max:lsp) lsp_set "$lsp_max" ;;
         max:x42) x42_set "$x42_max" "${four_bells[@]}" ;;
         steep:ours) ours_set "$ours_max" "96 dB/oct" ;;
+        8-natural:ours) ours_set 8 "" "${eight_bells[@]}"; echo "phaseMode=Natural Phase" ;;
+        8-linear:ours) ours_set 8 "" "${eight_bells[@]}"; echo "phaseMode=Linear Phase" ;;
+        8-cutboost:ours) ours_set 8 "" "${eight_bells[@]}"; echo "phaseMode=Sorrel (Cut/Boost LP)" ;;
+        8-lspfir:lsp) lsp_set 8 "${eight_bells[@]}"; echo "mode=FIR" ;;
+        8-lspfft:lsp) lsp_set 8 "${eight_bells[@]}"; echo "mode=FFT" ;;
         *) echo "n/a" ;;
     esac
 }
@@ -122,6 +136,7 @@ bells_of()
         max:ours | steep:ours) echo "$ours_max" ;;
         max:lsp) echo "$lsp_max" ;;
         max:x42) echo "$x42_max" ;;
+        8-*) echo 8 ;;
         *) echo "$1" ;;
     esac
 }
@@ -135,7 +150,7 @@ target[lsp]="$lsp_uri";   kind[lsp]=lsp;   label[lsp]="LSP Para EQ x32 Stereo"
 target[x42]="$x42_uri";   kind[x42]=x42;   label[x42]="x42-eq Stereo"
 
 present=()
-for p in vst3 lv2 lsp x42; do
+for p in ${BENCH_PLUGINS:-vst3 lv2 lsp x42}; do
     if "$bench" "${target[$p]}" --list-params > /dev/null 2>&1; then
         present+=("$p")
     else
@@ -152,7 +167,7 @@ done
 results="$(mktemp)"
 trap 'rm -f "$results"' EXIT
 
-for config in none 4 8 max steep; do
+for config in $configs; do
     for p in "${present[@]}"; do
         mapfile -t assignments < <(settings "$config" "${kind[$p]}")
         [[ "${assignments[0]:-}" == "n/a" ]] && continue
@@ -163,7 +178,7 @@ for config in none 4 8 max steep; do
         for block in $blocks; do
             for (( r = 1; r <= repeats; ++r )); do
                 echo "compare-peers: $config bells, ${label[$p]}, block $block, run $r of $repeats" >&2
-                json="$("$bench" "${target[$p]}" --rate "$rate" --block "$block" --seconds "$seconds" --json "${args[@]}")"
+                json="$("$bench" "${target[$p]}" --rate "$rate" --block "$block" --seconds "$seconds" --warmup "$warmup" --json "${args[@]}")"
                 printf '%s\t%s\t%s\t%s\t%s\n' "$config" "${label[$p]}" "$(bells_of "$config" "${kind[$p]}")" "$block" "$json" >> "$results"
             done
         done
@@ -181,14 +196,17 @@ for line in open(path):
     config, label, bells, block, payload = line.rstrip("\n").split("\t", 4)
     cells.setdefault((config, label, bells, int(block)), []).append(json.loads(payload))
 
-names = {"none": "no band on", "4": "4 bells", "8": "8 bells", "max": "max bells", "steep": "24 bells 96 dB/oct"}
-header = ("settings", "plug-in", "bells", "block", "mean us", "p99 us", "core %", "thread CPU %", "level dB")
+names = {"none": "no band on", "4": "4 bells", "8": "8 bells", "max": "max bells", "steep": "24 bells 96 dB/oct",
+         "8-natural": "8 bells, Natural Phase", "8-linear": "8 bells, Linear Phase",
+         "8-cutboost": "8 bells, Cut/Boost LP", "8-lspfir": "8 bells, FIR mode", "8-lspfft": "8 bells, FFT mode"}
+header = ("settings", "plug-in", "bells", "block", "latency", "mean us", "p99 us", "core %", "thread CPU %",
+          "level dB")
 rows = []
 for (config, label, bells, block), runs in cells.items():
     runs.sort(key=lambda r: r["meanMicros"])
     r = runs[(len(runs) - 1) // 2]  # the median run by mean
     level = r["levelChangeDb"]
-    rows.append((names[config], label, bells, str(block), f"{r['meanMicros']:.2f}", f"{r['p99Micros']:.2f}",
+    rows.append((names[config], label, bells, str(block), str(r["latencySamples"]), f"{r['meanMicros']:.2f}", f"{r['p99Micros']:.2f}",
                  f"{100 * r['coreShare']:.3f}", f"{100 * r['threadCpuShare']:.3f}",
                  "-" if level is None else f"{level:+.2f}"))
 

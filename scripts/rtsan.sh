@@ -4,18 +4,25 @@
 # runs the sanitizer's self-tests and every scenario, each test in its own process. A violation stops
 # that test with the sanitizer's report and stack. Optional; CI runs the guard build instead.
 #
-# Needs Debian bookworm-security's clang-22 and libclang-rt-22-dev:
-#   apt-get install clang-22 libclang-rt-22-dev
-# Usage: tests/realtime/run-rtsan.sh [ctest regular expression]
+# Needs Debian bookworm-security's clang-22 and libclang-rt-22-dev; run as root it installs them with
+# apt-get, otherwise it names what is missing and stops. A by-hand check: CI does not run it.
+# Usage: scripts/rtsan.sh [ctest regular expression]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
 build="${SORREL_RTSAN_BUILD_DIR:-$root/build-rtsan}"
 llvm=/usr/lib/llvm-22
 
-if ! command -v clang++-22 > /dev/null || ! ls "$llvm"/lib/clang/22/lib/*/libclang_rt.rtsan*.a > /dev/null 2>&1; then
-    echo "run-rtsan: clang-22 and libclang-rt-22-dev are not installed" >&2
-    exit 2
+have_clang22() { command -v clang++-22 > /dev/null && ls "$llvm"/lib/clang/22/lib/*/libclang_rt.rtsan*.a > /dev/null 2>&1; }
+if ! have_clang22; then
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get > /dev/null; then
+        echo "rtsan: installing clang-22 and libclang-rt-22-dev (Debian bookworm-security)"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y clang-22 libclang-rt-22-dev
+    fi
+    if ! have_clang22; then
+        echo "rtsan: clang-22 and libclang-rt-22-dev are missing; as root: apt-get install clang-22 libclang-rt-22-dev" >&2
+        exit 2
+    fi
 fi
 
 # Debian's JUCE 7.0.5 has one constructor template that clang 19 and later reject even unused
@@ -33,7 +40,7 @@ if [ ! -f "$juce_copy/cmake/JUCEConfig.cmake" ]; then
     instance="$juce_copy/modules/juce_audio_processors/processors/juce_AudioPluginInstance.h"
     perl -0pi -e 's/\r?\n *template <size_t numLayouts>\r?\n *AudioPluginInstance \(const short channelLayoutList\[numLayouts\]\[2\]\)[^\r\n]*//' "$instance"
     if grep -q 'AudioPluginInstance (const short channelLayoutList' "$instance"; then
-        echo "run-rtsan: could not remove the layout-array constructor from $instance" >&2
+        echo "rtsan: could not remove the layout-array constructor from $instance" >&2
         exit 1
     fi
 fi
@@ -49,9 +56,9 @@ fi
 
 start=$(date +%s)
 ninja -C "$build" -j "$SORREL_JOBS" sorrel_realtime_tests
-echo "run-rtsan: build took $(( $(date +%s) - start )) s"
+echo "rtsan: build took $(( $(date +%s) - start )) s"
 
 export RTSAN_OPTIONS="${RTSAN_OPTIONS:-halt_on_error=true:external_symbolizer_path=$llvm/bin/llvm-symbolizer}"
 start=$(date +%s)
 ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" -R "${1:-^(RealtimeSanitizer|Equaliser/ProcessBlock)}"
-echo "run-rtsan: tests took $(( $(date +%s) - start )) s"
+echo "rtsan: tests took $(( $(date +%s) - start )) s"
