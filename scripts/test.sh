@@ -28,3 +28,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
 echo "test: ctest took $(( $(date +%s) - start )) s"
 
 "$root/scripts/fuzz.sh"
+
+# The host validators, when this machine has them (scripts/validate-plugins.sh says how to get them).
+"$root/scripts/validate-plugins.sh"
