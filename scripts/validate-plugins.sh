@@ -7,7 +7,7 @@
 #
 # Neither tool is in Debian. The validator builds from the VST3 SDK's source (GPLv3 / Steinberg
 # licence), its repositories assembled at one release, for example 3.7.13:
-#   git clone --branch v3.7.13_build_179 --recursive https://github.com/steinbergmedia/vst3sdk
+#   git clone --branch v3.7.13_build_42 --recursive https://github.com/steinbergmedia/vst3sdk
 #   cmake -S vst3sdk -B vst3sdk-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF \
 #         -DSMTG_ADD_VSTGUI=OFF -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_RUN_VST_VALIDATOR=OFF
 #   ninja -C vst3sdk-build validator      # (without gtkmm, leave the editorhost sample out of
