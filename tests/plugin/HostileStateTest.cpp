@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -222,10 +223,18 @@ TEST (HostileState, EveryRestoreIsPromptFiniteInRangeAndSavesCleanly)
 {
     for (const auto& c : hostileCases())
     {
-        const auto processor = makeProcessor();
-        const auto start = threadCpuMilliseconds();
-        processor->setStateInformation (c.block.getData(), (int) c.block.getSize());
-        const auto elapsed = threadCpuMilliseconds() - start;
+        // The bound is against a hang, not a speed claim: the fastest of three restores counts, so a
+        // busy machine (a parallel test run) cannot fail a restore that a quiet one finishes in half
+        // the bound, while a hang fails all three.
+        std::unique_ptr<CorvoEQAudioProcessor> processor;
+        auto elapsed = std::numeric_limits<double>::infinity();
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            processor = makeProcessor();
+            const auto start = threadCpuMilliseconds();
+            processor->setStateInformation (c.block.getData(), (int) c.block.getSize());
+            elapsed = std::min (elapsed, threadCpuMilliseconds() - start);
+        }
 
         EXPECT_LT (elapsed, 100.0) << c.what;
         expectAllFiniteAndInRange (*processor, c.what);
