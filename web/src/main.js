@@ -5,8 +5,11 @@ import { curveGlobals } from "./curves.js";
 import { startDiagnostics } from "./diagnostics.js";
 import { display, draw, startDisplay } from "./display.js";
 import { startEvents } from "./events.js";
+import { startHistory } from "./history.js";
 import { onParameterChange, preview } from "./params.js";
+import { nodePoints, startPointer } from "./pointer.js";
 import { page } from "./state.js";
+import { startToolbar } from "./toolbar.js";
 
 /** Many states can change at once (a preset, a snapshot); the controls are brought up to date once. */
 let renderQueued = false;
@@ -20,7 +23,7 @@ function queueRender() {
 }
 
 // The page's own state is open to inspection (browser tests, development); it holds no parameters.
-/** @type {any} */ (window).sorrelPage = { page, display, draw, curveGlobals };
+/** @type {any} */ (window).sorrelPage = { page, display, draw, curveGlobals, nodePoints };
 if (preview) {
     page.sel = 2;
     page.selSet = new Set([2]);
@@ -31,4 +34,7 @@ onParameterChange(queueRender);
 startEvents();
 renderControls();
 startDisplay();
+startHistory(queueRender);
+startPointer();
+startToolbar();
 startDiagnostics();
