@@ -39,6 +39,9 @@ export function setContextMenuOpener(/** @type {(band: number, x: number, y: num
 
 /** @type {HTMLCanvasElement} */ let canvas;
 
+/** Where the last primary press went down, from its pointer event (whose coordinates are exact). */
+let downAt = { x: 0, y: 0 };
+
 /** Pointer position in display pixels. */
 function local(/** @type {MouseEvent} */ e) {
     const r = canvas.getBoundingClientRect();
@@ -200,7 +203,7 @@ export function nodeDragging() {
 
 /** The press on the display, primary button; the event's detail is its click count. */
 function press(/** @type {MouseEvent} */ e) {
-    const { x, y } = local(e);
+    const { x, y } = downAt;
     const modifier = e.ctrlKey || e.metaKey;
     if (e.detail >= 2 && !(e.altKey && (e.shiftKey || modifier))) return;
     const hit = nearestBand(nodePoints(), x, y);
@@ -317,7 +320,9 @@ export function startPointer() {
     canvas = /** @type {HTMLCanvasElement} */ (document.getElementById("display"));
     const scope = /** @type {HTMLElement} */ (document.getElementById("scope"));
     canvas.addEventListener("pointerdown", (e) => {
-        if (e.button === 0) canvas.setPointerCapture(e.pointerId);
+        if (e.button !== 0) return;
+        downAt = local(e);
+        canvas.setPointerCapture(e.pointerId);
     });
     // The press itself is handled on mousedown, whose detail counts the clicks of a multi-click.
     canvas.addEventListener("mousedown", (e) => {
