@@ -59,6 +59,9 @@ export async function openPage(browser, { width = 1040, height = 620, scale = 1,
             if (!fake) return;
             const type = message.payload?.eventType;
             if (type === "requestInitialUpdate") for (const p of fake.answers[message.eventId] ?? []) reply(message.eventId, p);
+            // The default preset: every relay back to the value it started with.
+            else if (message.eventId === "__juce__invoke" && message.payload.name === "presetDefault")
+                for (const [id, answers] of Object.entries(fake.answers)) reply(id, answers[1]);
             else if (type === "valueChanged") reply(message.eventId, { eventType: "valueChanged", value: message.payload.value });
         } };
         if (fake) w.__JUCE__.initialisationData = fake.init;
@@ -116,7 +119,7 @@ export async function hostSet(/** @type {import("playwright-core").Page} */ page
 
 /**
  * A stand-in editor for openPage's `editor`: all relays and native functions, each relay answering
- * with its range or choices and the given values.
+ * with its range or choices and the given values, which "presetDefault" brings back.
  * @param {{ SLIDERS: Map<string, { start: number, end: number }>, TOGGLES: string[], COMBOS: Map<string, string[]> }} catalogue
  * @param {Map<string, number | boolean>} values
  */
