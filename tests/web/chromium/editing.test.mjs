@@ -3,6 +3,8 @@
 
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, test } from "node:test";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as catalogue from "../../../web/src/catalogue.js";
 import { fakeEditor, hostSet, launch, nativeCalls, openPage } from "./browser.mjs";
@@ -198,11 +200,14 @@ describe("A/B, COPY and the focus hand-back", () => {
 });
 
 describe("pictures", () => {
+    // Written into docs/ with SORREL_DOCS_PICTURES=1, else into the temporary folder.
     test("an open context menu and a node drag in progress, for the documentation", async () => {
-        const docs = (/** @type {string} */ name) => fileURLToPath(new URL(`../../../docs/${name}`, import.meta.url));
+        const docs = (/** @type {string} */ name) => process.env.SORREL_DOCS_PICTURES === "1"
+            ? fileURLToPath(new URL(`../../../docs/${name}`, import.meta.url)) : join(tmpdir(), name);
         await page.dblclick("#display", { position: { x: 520, y: 100 } });
         const n = await page.evaluate(() => /** @type {any} */ (window).sorrelPage.nodePoints().find((p) => p.index === 0));
         await page.click("#display", { button: "right", position: { x: n.x, y: n.y } });
+        assert.equal((await menuText())?.[0], "CHANNEL");
         await page.screenshot({ path: docs("page-context-menu.png") });
         await page.keyboard.press("Escape");
         const box = await page.locator("#display").boundingBox();
@@ -211,6 +216,7 @@ describe("pictures", () => {
         await page.mouse.down();
         await page.mouse.move(box.x + n.x + 120, box.y + n.y - 60, { steps: 6 });
         await page.waitForTimeout(200);
+        assert.equal(await page.evaluate(() => /** @type {any} */ (window).sorrelPage.pointer.dragB), 0, "drag in progress");
         await page.screenshot({ path: docs("page-node-drag.png") });
         await page.mouse.up();
     });
