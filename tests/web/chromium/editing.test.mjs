@@ -87,6 +87,7 @@ describe("value fields", () => {
         assert.equal(await page.locator("#band-fields input").count(), 0, "no text box");
         await hostSet(page, "comboBox", "b1_type", 3 / 20);
         await hostSet(page, "comboBox", "b1_slope", 3 / 9);
+        await page.waitForFunction((sel) => document.querySelector(sel)?.textContent === "SLOPE6dB/OCT", field("band", "SLOPE"));
         const slope = await page.locator(field("band", "SLOPE")).boundingBox();
         assert.ok(slope);
         await page.mouse.move(slope.x + slope.width / 2, slope.y + slope.height / 2);
