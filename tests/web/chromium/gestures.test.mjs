@@ -192,6 +192,30 @@ describe("dragging", () => {
         }
     });
 
+    test("Alt-clicks on a node: Ctrl cycles the type, Shift the slope, alone switches it off; the wheel sets Q", async () => {
+        await dblclick(520, 200);
+        const altClick = async (/** @type {string[]} */ keys) => {
+            const n = await node(0);
+            for (const k of keys) await page.keyboard.down(k);
+            await page.mouse.click(origin.x + n.x, origin.y + n.y);
+            for (const k of [...keys].reverse()) await page.keyboard.up(k);
+            await pause();
+        };
+        await altClick(["Alt", "Shift"]);
+        assert.equal((await params()).b1_slope, 4, "bell 12 -> 18 dB");
+        await altClick(["Alt", "Control"]);
+        await altClick(["Alt", "Control"]);
+        assert.equal((await params()).b1_type, 3, "BELL -> LOW SHELF -> LOW CUT");
+        await altClick(["Alt", "Shift"]);
+        assert.equal((await params()).b1_slope, 1, "the cut cycle from 18 dB goes on to 24 dB");
+        const n = await node(0);
+        await move(n.x, 20);
+        await page.mouse.wheel(0, -200);
+        near((await params()).b1_q, 1.08 * 1.08, 1e-9, "two notches up");
+        await altClick(["Alt"]);
+        assert.equal(on(await params(), 1), false);
+    });
+
     test("a rubber band that catches nothing keeps the selection; a plain click clears it", async () => {
         await dblclick(520, 200);
         await dragBy(20, 8, 40, 30);
