@@ -30,7 +30,8 @@ export async function launch() {
  * so the test also proves the page needs no network.
  * @param {import("playwright-core").Browser} browser
  */
-export async function openPage(browser, { width = 1040, height = 620, scale = 1, colorScheme = "light", backend = null } = {}) {
+export async function openPage(browser, { width = 1040, height = 620, scale = 1, colorScheme = "light", backend = null,
+    editor = null } = {}) {
     const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale,
         colorScheme: /** @type {"light"} */ (colorScheme) });
     const url = pathToFileURL(PAGE).href;
@@ -44,12 +45,28 @@ export async function openPage(browser, { width = 1040, height = 620, scale = 1,
     // Preview mode (no platform in the initialisation data), with the messages the page posts towards a
     // backend recorded so tests can see every parameter write and gesture.
     // With `backend` (the initialisation data of a plug-in), the page runs as inside the editor instead.
-    await page.addInitScript((init) => {
+    // With `editor` (from fakeEditor) a stand-in editor also answers each relay's initial request and
+    // echoes every value the page writes, as the parameter attachments do, so the page runs as in the
+    // plug-in and its native calls are recorded.
+    await page.addInitScript(([init, fake]) => {
         const w = /** @type {any} */ (window);
         w.__sent = [];
-        w.__JUCE__ = { postMessage: (/** @type {string} */ m) => w.__sent.push(JSON.parse(m)) };
-        if (init) w.__JUCE__.initialisationData = init;
-    }, backend);
+        const reply = (/** @type {string} */ id, /** @type {unknown} */ payload) =>
+            setTimeout(() => w.__JUCE__.backend.emitByBackend(id, JSON.stringify(payload)), 0);
+        w.__JUCE__ = { postMessage: (/** @type {string} */ m) => {
+            const message = JSON.parse(m);
+            w.__sent.push(message);
+            if (!fake) return;
+            const type = message.payload?.eventType;
+            if (type === "requestInitialUpdate") for (const p of fake.answers[message.eventId] ?? []) reply(message.eventId, p);
+            // The default preset: every relay back to the value it started with.
+            else if (message.eventId === "__juce__invoke" && message.payload.name === "presetDefault")
+                for (const [id, answers] of Object.entries(fake.answers)) reply(id, answers[1]);
+            else if (type === "valueChanged") reply(message.eventId, { eventType: "valueChanged", value: message.payload.value });
+        } };
+        if (fake) w.__JUCE__.initialisationData = fake.init;
+        else if (init) w.__JUCE__.initialisationData = init;
+    }, [backend, editor]);
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
     await page.goto(url);
@@ -98,4 +115,37 @@ export async function emit(page, eventId, payload) {
 export async function hostSet(/** @type {import("playwright-core").Page} */ page, /** @type {"slider" | "toggle" | "comboBox"} */ kind,
     /** @type {string} */ id, /** @type {unknown} */ value) {
     await emit(page, relayId(kind, id), { eventType: "valueChanged", value });
+}
+
+/**
+ * A stand-in editor for openPage's `editor`: all relays and native functions, each relay answering
+ * with its range or choices and the given values, which "presetDefault" brings back.
+ * @param {{ SLIDERS: Map<string, { start: number, end: number }>, TOGGLES: string[], COMBOS: Map<string, string[]> }} catalogue
+ * @param {Map<string, number | boolean>} values
+ */
+export function fakeEditor({ SLIDERS, TOGGLES, COMBOS }, values) {
+    /** @type {Record<string, unknown[]>} */
+    const answers = {};
+    let index = 0;
+    for (const [id, r] of SLIDERS) answers[relayId("slider", id)] = [{ eventType: "propertiesChanged", start: r.start, end: r.end,
+        skew: 1, name: id, label: "", numSteps: 0, interval: 0, parameterIndex: index++ }, { eventType: "valueChanged", value: values.get(id) }];
+    for (const id of TOGGLES) answers[relayId("toggle", id)] = [{ eventType: "propertiesChanged", name: id, parameterIndex: index++ },
+        { eventType: "valueChanged", value: values.get(id) }];
+    for (const [id, choices] of COMBOS) answers[relayId("comboBox", id)] = [{ eventType: "propertiesChanged", name: id,
+        parameterIndex: index++, choices }, { eventType: "valueChanged", value: Number(values.get(id)) / (choices.length - 1) }];
+    return {
+        init: {
+            __juce__platform: ["linux"],
+            __juce__functions: ["returnFocusToHost", "setPultecOpen", "resizeTo", "soloBand", "presetDefault", "getHostFs"],
+            __juce__registeredGlobalEventIds: [], __juce__sliders: [...SLIDERS.keys()], __juce__toggles: [...TOGGLES],
+            __juce__comboBoxes: [...COMBOS.keys()],
+        },
+        answers,
+    };
+}
+
+/** The native calls the page made, as [name, ...arguments]. */
+export async function nativeCalls(/** @type {import("playwright-core").Page} */ page) {
+    return page.evaluate(() => /** @type {any} */ (window).__sent.filter((m) => m.eventId === "__juce__invoke")
+        .map((m) => [m.payload.name, ...m.payload.params]));
 }
