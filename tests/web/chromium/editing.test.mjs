@@ -191,7 +191,8 @@ describe("A/B, COPY and the focus hand-back", () => {
     test("returnFocusToHost after a click, once; not while typing", async () => {
         const focusCalls = async () => (await nativeCalls(page)).filter((c) => c[0] === "returnFocusToHost").length;
         await page.click("#analyzer");
-        await page.waitForTimeout(50);
+        // The hand-back runs from a zero-delay timer, which a busy machine can hold back a while.
+        for (let i = 0; i < 100 && (await focusCalls()) === 0; ++i) await page.waitForTimeout(50);
         assert.equal(await focusCalls(), 1);
         await page.dblclick(field("band", "Q"));
         await page.waitForTimeout(50);

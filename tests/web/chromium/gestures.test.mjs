@@ -328,7 +328,13 @@ describe("undo", () => {
         const knob = await page.locator("#knob-out").boundingBox();
         assert.ok(knob);
         await page.mouse.move(knob.x + knob.width / 2, knob.y + knob.height / 2);
-        for (let i = 0; i < 10; ++i) await page.mouse.wheel(0, -100);
+        // The ten notches go in one task, so they are "quick" however busy the machine is: ten
+        // separate wheel calls from the test can be more than 400 ms apart on a loaded machine.
+        await page.evaluate(([x, y]) => {
+            const target = /** @type {Element} */ (document.elementFromPoint(x, y));
+            for (let i = 0; i < 10; ++i)
+                target.dispatchEvent(new WheelEvent("wheel", { deltaY: -100, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+        }, [knob.x + knob.width / 2, knob.y + knob.height / 2]);
         near((await params()).output, -1.5 + 10 * 0.48, 1e-6, "ten notches");
         await page.click("#undo");
         assert.equal((await params()).output, -1.5);
