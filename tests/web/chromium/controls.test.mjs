@@ -314,7 +314,8 @@ describe("events and canvas", () => {
         await hostSet(page, "slider", "b3_gain", -2);
         await hostSet(page, "slider", "b3_dynRange", -3);
         await emit(page, "bandDyn", [0, 0, -2, ...new Array(45).fill(0)]);
-        await frames(3);
+        // As many frames as the steps above: the bands switched off and on glide for several frames.
+        await frames(20);
         assert.ok((await state("display.need")) < 5.88, String(await state("display.need")));
         assert.equal(await state("display.dispR"), 6);
     });
