@@ -35,8 +35,8 @@ done
 work=$(mktemp -d) || fail "cannot make a temporary folder"
 trap 'rm -rf "$work"' EXIT
 
-# lilv reads only LV2_PATH when it is set; an empty HOME keeps ~/.lv2 out as well. The core
-# specification comes along (only it, not the other installed bundles) so lilv can name the class.
+# lilv reads only LV2_PATH when it is set; an empty HOME keeps ~/.lv2 out as well. The LV2 core
+# bundle comes along (only it, not the other installed bundles) so lilv can name the class.
 mkdir "$work/specs" && ln -s "$schema_dir/core.lv2" "$work/specs/core.lv2" || fail "cannot link $schema_dir/core.lv2"
 lv2_path="$(dirname "$bundle"):$work/specs"
 
