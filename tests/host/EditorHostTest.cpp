@@ -5,6 +5,7 @@
 #include "EditorSession.h"
 
 #include <csignal>
+#include <limits>
 #include <optional>
 
 namespace sorrel::hosttest
@@ -15,11 +16,13 @@ namespace
     constexpr int eventTimeoutMs = 10000;
 
     /** Where the page last said a control's centre is, from the view's top-left corner, at a view
-        width of `width` pixels; nullopt when it has not said so at that width. */
-    std::optional<juce::Point<int>> controlPosition (const ConsoleCapture& console, const juce::String& id, int width)
+        width of `width` pixels; nullopt when it has not said so at that width since its line
+        `fromLine`. */
+    std::optional<juce::Point<int>> controlPosition (const ConsoleCapture& console, const juce::String& id, int width,
+                                                     int fromLine = 0)
     {
         const auto lines = console.lines();
-        for (int i = lines.size(); --i >= 0;)
+        for (int i = lines.size(); --i >= fromLine;)
         {
             const auto fields = juce::StringArray::fromTokens (lines[i], " ", {});
             if (fields.size() == 5 && fields[0] == "at" && fields[1] == id && fields[4].getIntValue() == width)
@@ -234,6 +237,101 @@ namespace
         // antialiased a little differently by the two engines.
         EXPECT_GE (share, 0.0);
         EXPECT_LE (share, 0.02) << folder.getChildFile (name + ".png").getFullPathName();
+    }
+
+    /** The mean RMS level in dB of `blocks` blocks of the 1 kHz sine through the plug-in, with the
+        message loop running between them. */
+    double sineLevelDb (HostedPlugin& plugin, int blocks)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto rms = processSineBlock (plugin);
+            if (! rms.has_value())
+                return std::numeric_limits<double>::quiet_NaN();
+            sum += *rms;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return juce::Decibels::gainToDecibels (sum / blocks, -200.0);
+    }
+
+    TEST_P (EditorInHost, ANodeDraggedAndASoloHeldInTheWindowReachTheProcessor)
+    {
+        // One bell at 4 kHz, Q 1, 0 dB; the page only logs (its checks would load the default preset).
+        plugin->setPlainValue ("b1_on", 1.0f);
+        plugin->setPlainValue ("b1_type", 0.0f);
+        plugin->setPlainValue ("b1_freq", 4000.0f);
+        plugin->setPlainValue ("b1_gain", 0.0f);
+        plugin->setPlainValue ("b1_q", 1.0f);
+        plugin->pump (4);
+        ::setenv ("SORREL_EDITOR_DIAGNOSTICS", "log", 1);
+        movePointerAway();
+        OpenEditor editor (*plugin, console, { 40, 40 });
+        ::setenv ("SORREL_EDITOR_DIAGNOSTICS", "1", 1);
+        ASSERT_NE (editor.window, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return console.has ("first frame"); }, pageLoadTimeoutMs, plugin.get()))
+            << console.lines().joinIntoString ("\n");
+        // The node glides to its place on the first frames; it is taken where it comes to rest.
+        runUntil ([] { return false; }, 1500, plugin.get());
+        const auto width = editor.window->getWidth();
+        const auto node = controlPosition (console, "node-0", width);
+        ASSERT_TRUE (node.has_value()) << console.lines().joinIntoString ("\n");
+        const auto displayLine = console.lines().joinIntoString ("\n").fromLastOccurrenceOf ("display ", false, false);
+        const auto displayWidth = displayLine.upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        ASSERT_GT (displayWidth, 500.0) << displayLine;
+
+        // Pressed on the node, dragged 100 px right and 40 px up in ten moves, released.
+        const auto origin = editor.window->getScreenBounds().getTopLeft();
+        const auto start = origin + *node;
+        const juce::Point<int> offset { 100, -40 };
+        pressAt (start);
+        runUntil ([] { return false; }, 100, plugin.get());
+        for (int step = 1; step <= 10; ++step)
+        {
+            moveTo (start + offset * step / 10);
+            runUntil ([] { return false; }, 30, plugin.get());
+        }
+        release();
+
+        // Three decades over the display's width: 100 px is a ratio of 1000^(100 / W).
+        const auto expectedHz = 4000.0 * std::pow (1000.0, offset.x / displayWidth);
+        EXPECT_TRUE (runUntil ([&] { return std::abs (plugin->getPlainValue ("b1_freq") / expectedHz - 1.0) < 0.01; },
+                               eventTimeoutMs, plugin.get()))
+            << "b1_freq is " << plugin->getPlainValue ("b1_freq") << " Hz, the drag makes " << expectedHz << " Hz\n"
+            << console.lines().joinIntoString ("\n");
+        // Up raises the gain; the processor comes to hold what the page last set.
+        const auto pageGain = [&] {
+            return console.lines().joinIntoString ("\n").fromLastOccurrenceOf ("value b1_gain ", false, false)
+                .getFloatValue();
+        };
+        EXPECT_TRUE (runUntil ([&] { return std::abs (plugin->getPlainValue ("b1_gain") - pageGain()) < 0.05f; },
+                               eventTimeoutMs, plugin.get()))
+            << "b1_gain is " << plugin->getPlainValue ("b1_gain") << " dB, the page set " << pageGain();
+        EXPECT_GT (plugin->getPlainValue ("b1_gain"), 0.5f);
+
+        // The pointer rests by the node, so its toolbar shows there. Holding the solo button
+        // auditions the band, a region around ~7.8 kHz far above the 1 kHz sine; releasing it
+        // brings the whole signal back.
+        const auto linesBeforeRest = console.lines().size();
+        moveTo (origin + controlPosition (console, "node-0", width).value_or (*node) + juce::Point<int> { 10, 0 });
+        std::optional<juce::Point<int>> solo;
+        ASSERT_TRUE (runUntil ([&] { return (solo = controlPosition (console, "tb-solo", width, linesBeforeRest)).has_value(); },
+                               eventTimeoutMs, plugin.get()))
+            << console.lines().joinIntoString ("\n");
+        // The toolbar slides to its place; it is pressed where it comes to rest.
+        runUntil ([] { return false; }, 500, plugin.get());
+        solo = controlPosition (console, "tb-solo", width, linesBeforeRest);
+        const auto before = sineLevelDb (*plugin, 20);
+        pressAt (origin + *solo);
+        runUntil ([] { return false; }, 500, plugin.get());
+        const auto held = sineLevelDb (*plugin, 20);
+        release();
+        runUntil ([] { return false; }, 500, plugin.get());
+        const auto after = sineLevelDb (*plugin, 20);
+        std::cout << "editor: sine level " << before << " dB, " << held << " dB while solo is held, " << after
+                  << " dB after" << std::endl;
+        EXPECT_LT (held, before - 20.0) << console.lines().joinIntoString ("\n");
+        EXPECT_NEAR (after, before, 0.5);
     }
 
     TEST_P (EditorInHost, TwoInstancesEachHaveTheirOwnView)

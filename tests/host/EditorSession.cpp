@@ -103,7 +103,7 @@ void EditorWindow::childBoundsChanged (juce::Component*)
 }
 
 //==============================================================================
-bool processSineBlock (HostedPlugin& plugin)
+std::optional<double> processSineBlock (HostedPlugin& plugin)
 {
     constexpr int blockSize = 512;
     auto& instance = plugin.processor();
@@ -118,11 +118,16 @@ bool processSineBlock (HostedPlugin& plugin)
     }
     juce::MidiBuffer midi;
     instance.processBlock (buffer, midi);
+    double sum = 0.0;
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < blockSize; ++k)
-            if (! std::isfinite (buffer.getSample (c, k)))
-                return false;
-    return true;
+        {
+            const auto v = (double) buffer.getSample (c, k);
+            if (! std::isfinite (v))
+                return std::nullopt;
+            sum += v * v;
+        }
+    return std::sqrt (sum / (2.0 * blockSize));
 }
 
 bool runUntil (const std::function<bool()>& done, int timeoutMs, HostedPlugin* plugin)
@@ -139,27 +144,54 @@ bool runUntil (const std::function<bool()>& done, int timeoutMs, HostedPlugin* p
     return true;
 }
 
+namespace
+{
+    /** Sends fake input on a connection of its own, flushed before it closes. */
+    template <typename Send>
+    void fakeInput (Send&& send)
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        send (display);
+        XFlush (display);
+        XCloseDisplay (display);
+    }
+} // namespace
+
 void clickAt (juce::Point<int> position)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return;
-    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XFlush (display);
-    XCloseDisplay (display);
+    fakeInput ([&] (Display* display) {
+        XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    });
+}
+
+void pressAt (juce::Point<int> position)
+{
+    fakeInput ([&] (Display* display) {
+        XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    });
+}
+
+void moveTo (juce::Point<int> position)
+{
+    fakeInput ([&] (Display* display) { XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime); });
+}
+
+void release()
+{
+    fakeInput ([] (Display* display) { XTestFakeButtonEvent (display, 1, False, CurrentTime); });
 }
 
 void movePointerAway()
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return;
-    XTestFakeMotionEvent (display, -1, DisplayWidth (display, DefaultScreen (display)) - 1,
-                          DisplayHeight (display, DefaultScreen (display)) - 1, CurrentTime);
-    XFlush (display);
-    XCloseDisplay (display);
+    fakeInput ([] (Display* display) {
+        XTestFakeMotionEvent (display, -1, DisplayWidth (display, DefaultScreen (display)) - 1,
+                              DisplayHeight (display, DefaultScreen (display)) - 1, CurrentTime);
+    });
 }
 
 std::vector<pid_t> helperProcesses()

@@ -7,6 +7,7 @@
 
 #include "HostedPlugin.h"
 
+#include <optional>
 #include <sys/types.h>
 
 namespace sorrel::hosttest
@@ -56,11 +57,16 @@ private:
     `done` returns true or `timeoutMs` passes; true when done. */
 bool runUntil (const std::function<bool()>& done, int timeoutMs, HostedPlugin* plugin = nullptr);
 
-/** One block of a 1 kHz sine at full scale through the plug-in; returns false on a non-finite output. */
-bool processSineBlock (HostedPlugin& plugin);
+/** One block of a 1 kHz sine at full scale through the plug-in; the output's RMS level over both
+    channels, or nullopt when an output sample is not finite. */
+std::optional<double> processSineBlock (HostedPlugin& plugin);
 
-/** A left click at a screen position, through the XTest extension. */
+/** Synthetic pointer input through the XTest extension (as xdotool makes it): a left click, or a
+    press, moves and a release, at screen positions. */
 void clickAt (juce::Point<int> screenPosition);
+void pressAt (juce::Point<int> screenPosition);
+void moveTo (juce::Point<int> screenPosition);
+void release();
 
 /** The ids of running "sorrel-webview" processes that are children of this process. */
 std::vector<pid_t> helperProcesses();

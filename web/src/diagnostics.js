@@ -7,11 +7,13 @@
 
 import { callNative, combos, sliders, toggles } from "./params.js";
 import { display } from "./display.js";
+import { nodePoints } from "./pointer.js";
 
-/** Parameters whose every change is logged, so a test can see host automation arrive. */
-const WATCHED = ["b2_gain", "b3_on", "b4_type", "phaseMode"];
-/** Controls whose position on screen is logged, so a test can click them as a user would. */
-const LOCATED = ["phase-sorrel", "tab-pultec"];
+/** Parameters whose every change is logged, so a test can see host automation and gestures arrive. */
+const WATCHED = ["b1_freq", "b1_gain", "b2_gain", "b3_on", "b4_type", "phaseMode"];
+/** Controls whose position on screen is logged while they are shown, so a test can use them as a
+    user would; the EQ layer's band nodes are logged as "node-<band index>". */
+const LOCATED = ["phase-sorrel", "tab-pultec", "tb-solo"];
 const EVENTS = ["analyzerPre", "analyzer", "hostFs", "bandDyn"];
 
 const juce = /** @type {any} */ (window).__JUCE__;
@@ -26,15 +28,36 @@ function log(/** @type {string} */ text) {
     console.log("diagnostics: " + text);
 }
 
-/** Logs the centre of each located control in device pixels from the view's top-left corner. */
+/** The last logged position of each located control or node, so only changes are logged. */
+const logged = new Map();
+
+/** Logs the centre of each located control and node that moved, in device pixels from the view's
+    top-left corner, with the view's width: "at <id> <x> <y> <width>". */
 function logPositions() {
     const scale = window.devicePixelRatio || 1;
+    /** @type {[string, number, number][]} */
+    const found = [];
     for (const id of LOCATED) {
         const element = document.getElementById(id);
-        if (!element) continue;
+        if (!element || element.closest("[hidden]")) continue;
         const r = element.getBoundingClientRect();
-        log(`at ${id} ${Math.round((r.left + r.width / 2) * scale)} ${Math.round((r.top + r.height / 2) * scale)} ` +
-            `${window.innerWidth}`);
+        found.push([id, r.left + r.width / 2, r.top + r.height / 2]);
+    }
+    const canvas = document.getElementById("display");
+    if (canvas) {
+        const r = canvas.getBoundingClientRect();
+        for (const n of nodePoints()) found.push([`node-${n.index}`, r.left + n.x, r.top + n.y]);
+    }
+    for (const [id, x, y] of found) {
+        const text = `${Math.round(x * scale)} ${Math.round(y * scale)} ${window.innerWidth}`;
+        if (logged.get(id) === text) continue;
+        logged.set(id, text);
+        log(`at ${id} ${text}`);
+    }
+    const geometry = `${display.W} ${display.H}`;
+    if (logged.get("display") !== geometry) {
+        logged.set("display", geometry);
+        log(`display ${geometry}`);
     }
 }
 
@@ -103,12 +126,15 @@ export function startDiagnostics() {
         `${data.__juce__comboBoxes.length} ${data.__juce__functions.join(",")} at ${Math.round(performance.now())} ms`);
     watchValues();
     watchEvents();
-    window.addEventListener("resize", () => requestAnimationFrame(logPositions));
+    const followPositions = () => {
+        logPositions();
+        requestAnimationFrame(followPositions);
+    };
     const waitForFirstFrame = () => {
         if (display.firstFrameMs > 0) {
             log(`first frame ${Math.round(display.firstFrameMs)}`);
-            logPositions();
-            if (flag === true) runChecks().then(() => requestAnimationFrame(logPositions));
+            followPositions();
+            if (flag === true) runChecks();
         } else {
             requestAnimationFrame(waitForFirstFrame);
         }
