@@ -151,6 +151,17 @@ describe("menus", () => {
             await page.getByRole("menuitemradio", { name: pick, exact: true }).click();
             assert.equal((await params())[id], want, heading);
         }
+        // By keys alone: Enter on the focused chip opens its picker at the current choice, an arrow
+        // moves to the choice before it, Enter takes it and closes the picker.
+        for (const [chip, heading, , id, want] of chips) {
+            await page.focus(chip);
+            await page.keyboard.press("Enter");
+            assert.equal((await menuText())?.[0], heading);
+            await page.keyboard.press("ArrowUp");
+            await page.keyboard.press("Enter");
+            assert.equal(await menuText(), null, `${heading} closed by its choice`);
+            assert.equal((await params())[id], want - 1, `${heading} by keys`);
+        }
     });
 
     test("PRESET: DEFAULT calls presetDefault, then UNDO restores the settings from before it", async () => {

@@ -304,6 +304,37 @@ describe("deleting and the toolbar", () => {
         p = await params();
         assert.deepEqual([p.b1_dynRange, p.b1_dynOn], [0, false]);
     });
+
+    test("the range pill: the wheel sets Q (finer with Shift); a Ctrl drag sets Q and leaves the range", async () => {
+        await dblclick(520, 200);
+        const n = await node(0);
+        await move(n.x + 10, n.y);
+        await page.waitForSelector("#node-toolbar:not([hidden])");
+        const box = await page.locator("#tb-dyn").boundingBox();
+        assert.ok(box);
+        const x = box.x + box.width / 2, y = box.y + box.height / 2;
+        await page.mouse.move(x, y);
+        /** @type {[number, string[], number][]} */
+        const notches = [[-100, [], 1.08], [100, [], 0.93], [-100, ["Shift"], 1.02], [100, ["Shift"], 0.985]];
+        for (const [deltaY, keys, factor] of notches) {
+            const before = (await params()).b1_q;
+            for (const k of keys) await page.keyboard.down(k);
+            await page.mouse.wheel(0, deltaY);
+            for (const k of keys) await page.keyboard.up(k);
+            await page.waitForFunction((want) => Math.abs(/** @type {any} */ (window).sorrelPage.params().b1_q - want) < 1e-6,
+                before * factor);
+        }
+        // Down raises the Q of a bell at 0 dB by e^(0.012 per px); the range stays where it was.
+        const before = await params();
+        await page.keyboard.down("Control");
+        await page.mouse.down();
+        await page.mouse.move(x, y + 50);
+        await page.mouse.up();
+        await page.keyboard.up("Control");
+        const p = await params();
+        near(p.b1_q, before.b1_q * Math.exp(50 * 0.012), 1e-6, "Ctrl drag 50 px down");
+        assert.deepEqual([p.b1_dynRange, p.b1_dynOn, p.b1_freq], [before.b1_dynRange, before.b1_dynOn, before.b1_freq]);
+    });
 });
 
 describe("undo", () => {
