@@ -322,11 +322,31 @@ namespace
         runUntil ([] { return false; }, 500, plugin.get());
         solo = controlPosition (console, "tb-solo", width, linesBeforeRest);
         const auto before = sineLevelDb (*plugin, 20);
-        pressAt (origin + *solo);
-        runUntil ([] { return false; }, 500, plugin.get());
+        // The audition fades in over 15 ms once the press has gone through the page and the editor;
+        // the level is read once it has begun (or after 5 s, when the press was lost).
+        const auto auditioning = [&] { return sineLevelDb (*plugin, 2) < before - 20.0; };
+        // A synthetic press can now and then be lost on its way through the X server and the
+        // helper's toolkit (as the SORREL click above allows for): it is made again when the page
+        // did not receive it.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto linesBeforePress = console.lines().size();
+            pressAt (origin + *solo);
+            const auto pressed = [&] {
+                const auto lines = console.lines();
+                for (int i = linesBeforePress; i < lines.size(); ++i)
+                    if (lines[i].startsWith ("pointerdown "))
+                        return true;
+                return false;
+            };
+            if (runUntil (pressed, 3000, plugin.get()))
+                break;
+            release();
+        }
+        runUntil (auditioning, 5000);
         const auto held = sineLevelDb (*plugin, 20);
         release();
-        runUntil ([] { return false; }, 500, plugin.get());
+        runUntil ([&] { return ! auditioning(); }, 5000);
         const auto after = sineLevelDb (*plugin, 20);
         std::cout << "editor: sine level " << before << " dB, " << held << " dB while solo is held, " << after
                   << " dB after" << std::endl;

@@ -126,6 +126,10 @@ export function startDiagnostics() {
         `${data.__juce__comboBoxes.length} ${data.__juce__functions.join(",")} at ${Math.round(performance.now())} ms`);
     watchValues();
     watchEvents();
+    // Presses and releases as the page receives them, so a test can tell a lost click from a wrong one.
+    for (const type of ["pointerdown", "pointerup", "pointercancel"])
+        window.addEventListener(type, (e) => log(`${type} ${Math.round(e.clientX)} ${Math.round(e.clientY)} ` +
+            `${/** @type {Element} */ (e.target)?.id || "-"}`), { capture: true });
     const followPositions = () => {
         logPositions();
         requestAnimationFrame(followPositions);
