@@ -128,8 +128,10 @@ export function startDiagnostics() {
     watchEvents();
     // Presses and releases as the page receives them, so a test can tell a lost click from a wrong one.
     for (const type of ["pointerdown", "pointerup", "pointercancel"])
-        window.addEventListener(type, (e) => log(`${type} ${Math.round(e.clientX)} ${Math.round(e.clientY)} ` +
-            `${/** @type {Element} */ (e.target)?.id || "-"}`), { capture: true });
+        window.addEventListener(type, (event) => {
+            const e = /** @type {PointerEvent} */ (event);
+            log(`${type} ${Math.round(e.clientX)} ${Math.round(e.clientY)} ${/** @type {Element} */ (e.target)?.id || "-"}`);
+        }, { capture: true });
     const followPositions = () => {
         logPositions();
         requestAnimationFrame(followPositions);
