@@ -3,6 +3,8 @@
 
 #include "EditorTestFixture.h"
 
+#include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -139,6 +141,63 @@ TEST_F (Events, AHiddenPageGetsNoEvents)
     processor.getParameterTree().getParameter ("b1_dynOn")->setValueNotifyingHost (1.0f);
     editor->runTimerTick();
     EXPECT_TRUE (view->events.empty());
+}
+
+TEST_F (Events, TheTickRunsWhileAudioPlaysOnItsOwnThread)
+{
+    // As in a host: the audio thread processes a dynamic band while the message thread ticks, moves
+    // parameters and holds and ends a solo. Every spectrum and meter the page gets is finite and in
+    // range; a ThreadSanitizer build (scripts/tsan.sh) checks the hand-over itself.
+    processor.getParameterTree().getParameter ("b3_dynOn")->setValueNotifyingHost (1.0f);
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    editor->runTimerTick();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            for (long n = 0; ! stop.load(); ++blocks)
+            {
+                for (int k = 0; k < 256; ++k, ++n)
+                {
+                    const auto v = (float) std::sin (2.0 * 3.14159265358979 * 1000.0 * (double) n / 48000.0);
+                    buffer.setSample (0, k, v);
+                    buffer.setSample (1, k, v);
+                }
+                processor.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
+
+    int spectra = 0;
+    auto* gain = processor.getParameterTree().getParameter ("b3_gain");
+    for (int tick = 0; tick < 120 || spectra < 2; ++tick)
+    {
+        gain->setValueNotifyingHost ((float) (tick % 10) / 10.0f);
+        call ("soloBand", { tick % 20 < 10 ? 2 : -1 });
+        editor->runTimerTick();
+        for (const auto& e : view->take ("analyzer"))
+        {
+            ++spectra;
+            ASSERT_EQ (e.payload.size(), 240);
+            for (int i = 0; i < e.payload.size(); ++i)
+                ASSERT_TRUE (std::isfinite ((double) e.payload[i]) && (double) e.payload[i] >= -80.0
+                             && (double) e.payload[i] <= 0.0);
+        }
+        for (const auto& e : view->take ("bandDyn"))
+            for (int i = 0; i < e.payload.size(); ++i)
+                ASSERT_TRUE (std::isfinite ((double) e.payload[i]));
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ASSERT_LT (tick, 5000) << "no spectra after " << blocks.load() << " blocks";
+    }
+    call ("soloBand", { -1 });
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -198,6 +201,61 @@ TEST_F (StateFixture, ARestoreAsksTheNextBlockToClearState)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     EXPECT_FALSE (processor.isResetPending());
+}
+
+TEST_F (StateFixture, StatesRestoredWhileAudioPlaysOnAnotherThreadLandWhole)
+{
+    // A host restoring a project while audio runs: the message thread loads two saved states in
+    // turn (one of them in a FIR mode, so the design worker runs too) while the audio thread
+    // processes. The output stays finite and the last state restored is the one in force. A
+    // ThreadSanitizer build (scripts/tsan.sh) checks the hand-over itself.
+    set ("b2_on", 1.0f);
+    set ("b2_gain", 9.0f);
+    set ("phaseMode", 2.0f);
+    juce::MemoryBlock linear;
+    processor.getStateInformation (linear);
+    set ("b2_gain", -6.0f);
+    set ("phaseMode", 0.0f);
+    set ("b5_dynOn", 1.0f);
+    juce::MemoryBlock minimum;
+    processor.getStateInformation (minimum);
+
+    processor.setRateAndBufferSizeDetails (48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+    std::atomic<bool> stop { false }, finite { true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            for (int n = 0; ! stop.load(); ++n)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < 128; ++k)
+                        buffer.setSample (c, k, (float) std::sin (0.05 * (n * 128 + k)));
+                processor.processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < 128; ++k)
+                        if (! std::isfinite (buffer.getSample (c, k)))
+                            finite = false;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& state = i % 2 == 0 ? linear : minimum;
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+    processor.setStateInformation (linear.getData(), (int) linear.getSize());
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (value ("b2_gain"), 9.0f);
+    EXPECT_EQ (value ("phaseMode"), 2.0f);
+    EXPECT_EQ (value ("b5_dynOn"), 0.0f);
 }
 
 TEST_F (StateFixture, MalformedBlocksAreIgnored)
