@@ -4,20 +4,13 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { COMBOS, SLIDERS, TOGGLES } from "../../../web/src/catalogue.js";
-import { clearSent, emit, launch, openPage, relayId, sent } from "./browser.mjs";
+import { clearSent, emit, launch, openPage, pluginInit, relayId, sent } from "./browser.mjs";
 
 /** @type {import("playwright-core").Browser} */ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const backend = {
-    __juce__platform: ["linux"],
-    __juce__functions: ["returnFocusToHost", "setPultecOpen", "resizeTo", "soloBand", "presetDefault", "getHostFs"],
-    __juce__registeredGlobalEventIds: [],
-    __juce__sliders: [...SLIDERS.keys()],
-    __juce__toggles: [...TOGGLES],
-    __juce__comboBoxes: [...COMBOS.keys()],
-};
+const backend = pluginInit({ SLIDERS, TOGGLES, COMBOS });
 
 test("all 527 relays are bound, getHostFs is asked once and its answer and hostFs events are taken", async () => {
     const { page, errors } = await openPage(browser, { backend });

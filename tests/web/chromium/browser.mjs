@@ -133,14 +133,20 @@ export function fakeEditor({ SLIDERS, TOGGLES, COMBOS }, values) {
         { eventType: "valueChanged", value: values.get(id) }];
     for (const [id, choices] of COMBOS) answers[relayId("comboBox", id)] = [{ eventType: "propertiesChanged", name: id,
         parameterIndex: index++, choices }, { eventType: "valueChanged", value: Number(values.get(id)) / (choices.length - 1) }];
+    return { init: pluginInit({ SLIDERS, TOGGLES, COMBOS }), answers };
+}
+
+/**
+ * The initialisation data the plug-in's editor gives the page: the platform, every native function
+ * and every relay of the catalogue.
+ * @param {{ SLIDERS: Map<string, unknown>, TOGGLES: string[], COMBOS: Map<string, unknown> }} catalogue
+ */
+export function pluginInit({ SLIDERS, TOGGLES, COMBOS }) {
     return {
-        init: {
-            __juce__platform: ["linux"],
-            __juce__functions: ["returnFocusToHost", "setPultecOpen", "resizeTo", "soloBand", "presetDefault", "getHostFs"],
-            __juce__registeredGlobalEventIds: [], __juce__sliders: [...SLIDERS.keys()], __juce__toggles: [...TOGGLES],
-            __juce__comboBoxes: [...COMBOS.keys()],
-        },
-        answers,
+        __juce__platform: ["linux"],
+        __juce__functions: ["returnFocusToHost", "setPultecOpen", "resizeTo", "soloBand", "presetDefault", "getHostFs"],
+        __juce__registeredGlobalEventIds: [], __juce__sliders: [...SLIDERS.keys()], __juce__toggles: [...TOGGLES],
+        __juce__comboBoxes: [...COMBOS.keys()],
     };
 }
 

@@ -9,7 +9,7 @@ import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { COMBOS, SLIDERS, TOGGLES } from "../../../web/src/catalogue.js";
-import { launch, openPage } from "./browser.mjs";
+import { launch, openPage, pluginInit } from "./browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const references = join(here, "..", "references");
@@ -98,14 +98,7 @@ for (const c of cases) {
 const render = process.env.SORREL_RENDER;
 test("screenshot page-plugin-defaults-1040x620.png matches its reference", { skip: !render && "SORREL_RENDER is not set" }, async () => {
     const parameters = JSON.parse(execFileSync(/** @type {string} */ (render), ["--list-params", "--json"], { encoding: "utf8" }));
-    const backend = {
-        __juce__platform: ["linux"],
-        __juce__functions: ["returnFocusToHost", "setPultecOpen", "resizeTo", "soloBand", "presetDefault", "getHostFs"],
-        __juce__registeredGlobalEventIds: [],
-        __juce__sliders: [...SLIDERS.keys()],
-        __juce__toggles: [...TOGGLES],
-        __juce__comboBoxes: [...COMBOS.keys()],
-    };
+    const backend = pluginInit({ SLIDERS, TOGGLES, COMBOS });
     const { page, context, errors } = await openPage(browser, { backend });
     /** @type {[string, object][]} */
     const events = [];
