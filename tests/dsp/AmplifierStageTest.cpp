@@ -199,8 +199,10 @@ namespace
         const auto limit = amplifierHarmonics::inputLimit;
         for (auto x : { 4.0, 8.0, 1.0e6 })
         {
-            EXPECT_EQ (amplifierHarmonics::shape (x), amplifierHarmonics::shape (limit)) << x;
-            EXPECT_EQ (amplifierHarmonics::shape (-x), amplifierHarmonics::shape (-limit)) << x;
+            // Within rounding: the compiler may fold the call at the constant limit differently
+            // from the one it makes at run time.
+            EXPECT_DOUBLE_EQ (amplifierHarmonics::shape (x), amplifierHarmonics::shape (limit)) << x;
+            EXPECT_DOUBLE_EQ (amplifierHarmonics::shape (-x), amplifierHarmonics::shape (-limit)) << x;
         }
         EXPECT_NE (amplifierHarmonics::shape (limit), amplifierHarmonics::shape (0.9 * limit));
     }

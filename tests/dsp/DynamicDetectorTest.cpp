@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -281,7 +282,8 @@ namespace
 
         const auto x = sine (1000.0, 0.5, (int) rate / 4);
         for (size_t start = 0; start < x.size(); start += block)
-            bank.runDynamicDetectors (params.pointers(), x.data() + start, nullptr, false, block);
+            bank.runDynamicDetectors (params.pointers(), x.data() + start, nullptr, false,
+                                      (int) std::min ((size_t) block, x.size() - start));
 
         for (int j = 0; j < NB; ++j)
         {

@@ -185,8 +185,8 @@ TEST_F (Events, TheTickRunsWhileAudioPlaysOnItsOwnThread)
             ++spectra;
             ASSERT_EQ (e.payload.size(), 240);
             for (int i = 0; i < e.payload.size(); ++i)
-                ASSERT_TRUE (std::isfinite ((double) e.payload[i]) && (double) e.payload[i] >= -80.0
-                             && (double) e.payload[i] <= 0.0);
+                ASSERT_TRUE (std::isfinite ((double) e.payload[i]) && (double) e.payload[i] >= -80.0 &&
+                             (double) e.payload[i] <= 0.0);
         }
         for (const auto& e : view->take ("bandDyn"))
             for (int i = 0; i < e.payload.size(); ++i)

@@ -301,7 +301,9 @@ namespace
             << console.lines().joinIntoString ("\n");
         // Up raises the gain; the processor comes to hold what the page last set.
         const auto pageGain = [&] {
-            return console.lines().joinIntoString ("\n").fromLastOccurrenceOf ("value b1_gain ", false, false)
+            return console.lines()
+                .joinIntoString ("\n")
+                .fromLastOccurrenceOf ("value b1_gain ", false, false)
                 .getFloatValue();
         };
         EXPECT_TRUE (runUntil ([&] { return std::abs (plugin->getPlainValue ("b1_gain") - pageGain()) < 0.05f; },
@@ -315,8 +317,9 @@ namespace
         const auto linesBeforeRest = console.lines().size();
         moveTo (origin + controlPosition (console, "node-0", width).value_or (*node) + juce::Point<int> { 10, 0 });
         std::optional<juce::Point<int>> solo;
-        ASSERT_TRUE (runUntil ([&] { return (solo = controlPosition (console, "tb-solo", width, linesBeforeRest)).has_value(); },
-                               eventTimeoutMs, plugin.get()))
+        ASSERT_TRUE (
+            runUntil ([&] { return (solo = controlPosition (console, "tb-solo", width, linesBeforeRest)).has_value(); },
+                      eventTimeoutMs, plugin.get()))
             << console.lines().joinIntoString ("\n");
         // The toolbar slides to its place; it is pressed where it comes to rest.
         runUntil ([] { return false; }, 500, plugin.get());
@@ -332,7 +335,8 @@ namespace
         {
             const auto linesBeforePress = console.lines().size();
             pressAt (origin + *solo);
-            const auto pressed = [&] {
+            const auto pressed = [&]
+            {
                 const auto lines = console.lines();
                 for (int i = linesBeforePress; i < lines.size(); ++i)
                     if (lines[i].startsWith ("pointerdown "))

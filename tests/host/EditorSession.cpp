@@ -161,19 +161,23 @@ namespace
 
 void clickAt (juce::Point<int> position)
 {
-    fakeInput ([&] (Display* display) {
-        XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    });
+    fakeInput (
+        [&] (Display* display)
+        {
+            XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        });
 }
 
 void pressAt (juce::Point<int> position)
 {
-    fakeInput ([&] (Display* display) {
-        XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    });
+    fakeInput (
+        [&] (Display* display)
+        {
+            XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        });
 }
 
 void moveTo (juce::Point<int> position)
@@ -188,10 +192,12 @@ void release()
 
 void movePointerAway()
 {
-    fakeInput ([] (Display* display) {
-        XTestFakeMotionEvent (display, -1, DisplayWidth (display, DefaultScreen (display)) - 1,
-                              DisplayHeight (display, DefaultScreen (display)) - 1, CurrentTime);
-    });
+    fakeInput (
+        [] (Display* display)
+        {
+            XTestFakeMotionEvent (display, -1, DisplayWidth (display, DefaultScreen (display)) - 1,
+                                  DisplayHeight (display, DefaultScreen (display)) - 1, CurrentTime);
+        });
 }
 
 std::vector<pid_t> helperProcesses()

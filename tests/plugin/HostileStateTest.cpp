@@ -219,6 +219,20 @@ std::unique_ptr<CorvoEQAudioProcessor> makeProcessor()
 }
 } // namespace
 
+/** What a restore may take before it counts as a hang: 100 ms of CPU, five times that when the
+    sanitizers instrument every memory access. */
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double hangBoundMs = 500.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double hangBoundMs = 500.0;
+#else
+constexpr double hangBoundMs = 100.0;
+#endif
+#else
+constexpr double hangBoundMs = 100.0;
+#endif
+
 TEST (HostileState, EveryRestoreIsPromptFiniteInRangeAndSavesCleanly)
 {
     for (const auto& c : hostileCases())
@@ -236,7 +250,7 @@ TEST (HostileState, EveryRestoreIsPromptFiniteInRangeAndSavesCleanly)
             elapsed = std::min (elapsed, threadCpuMilliseconds() - start);
         }
 
-        EXPECT_LT (elapsed, 100.0) << c.what;
+        EXPECT_LT (elapsed, hangBoundMs) << c.what;
         expectAllFiniteAndInRange (*processor, c.what);
         EXPECT_NEAR (valueOf (*processor, "b1_gain"), c.b1Gain.value_or (-7.0f), 1.0e-4f) << c.what;
         EXPECT_EQ (processor->isResetPending(), c.b1Gain.has_value()) << c.what;
