@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in their
-# own tree and runs them.
+# Builds the libFuzzer targets in the sanitizer tree (scripts/sanitizer-tree.sh: clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs them.
 #
 #   scripts/fuzz.sh              the CI run: every committed seed replayed, then a fixed number of
 #                                mutations from a fixed random seed, starting from the committed
 #                                seeds only. The same clone always gives the same verdict.
 #   scripts/fuzz.sh --long [S [N]]  the open-ended search for developers: S seconds per target
 #                                (default 900), or N executions if that comes first, with a corpus
-#                                kept in build-fuzz/corpus/ between runs. Every
+#                                kept in build-sanitizers/corpus/ between runs. Every
 #                                input that crashes, hangs or leaks is written straight into
 #                                tests/fuzz/seeds/<target>/, so once fixed it is a regression case
 #                                that every CI run replays: commit it with the fix.
@@ -16,7 +16,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
-build="$root/build-fuzz"
+build="${SORREL_SANITIZER_BUILD_DIR:-$root/build-sanitizers}"
 
 mode=ci
 seconds=900
@@ -30,10 +30,7 @@ elif [ $# -gt 0 ]; then
     exit 2
 fi
 
-if [ ! -f "$build/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_FUZZ=ON
-fi
-ninja -C "$build" -j "$SORREL_JOBS" sorrel_state_fuzzer sorrel_process_fuzzer
+"$root/scripts/sanitizer-tree.sh" sorrel_state_fuzzer sorrel_process_fuzzer
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

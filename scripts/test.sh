@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test on a fresh machine: installs what is missing, builds the main tree,
 # checks the formatting and the generated tables, builds and tests the design library on its own,
-# runs the unit and host tests, then the deterministic sanitizer fuzz run.
+# runs the unit and host tests, then the same suites under ASan and UBSan and the deterministic fuzz
+# run, both in the sanitizer tree.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
@@ -27,6 +28,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
     ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 900
 echo "test: ctest took $(( $(date +%s) - start )) s"
 
+"$root/scripts/sanitize.sh"
 "$root/scripts/fuzz.sh"
 
 # The host validators, when this machine has them (scripts/validate-plugins.sh says how to get them).
