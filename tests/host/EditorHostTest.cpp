@@ -280,18 +280,36 @@ namespace
         const auto displayWidth = displayLine.upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
         ASSERT_GT (displayWidth, 500.0) << displayLine;
 
-        // Pressed on the node, dragged 100 px right and 40 px up in ten moves, released.
+        // Pressed on the node, dragged 100 px right and 40 px up in ten moves, released. Now and then
+        // the helper's window loses the focus to the host's window while that one is still settling
+        // on a loaded machine (the page logs "window blur"), which ends a drag as it should: the drag
+        // is then made again from the node's unchanged place.
         const auto origin = editor.window->getScreenBounds().getTopLeft();
         const auto start = origin + *node;
         const juce::Point<int> offset { 100, -40 };
-        pressAt (start);
-        runUntil ([] { return false; }, 100, plugin.get());
-        for (int step = 1; step <= 10; ++step)
+        const auto pageMovedTheBand = [&] (int fromLine)
         {
-            moveTo (start + offset * step / 10);
-            runUntil ([] { return false; }, 30, plugin.get());
+            const auto lines = console.lines();
+            for (int i = fromLine; i < lines.size(); ++i)
+                if (lines[i].startsWith ("value b1_freq "))
+                    return true;
+            return false;
+        };
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto linesBeforeDrag = console.lines().size();
+            pressAt (start);
+            runUntil ([] { return false; }, 100, plugin.get());
+            for (int step = 1; step <= 10; ++step)
+            {
+                moveTo (start + offset * step / 10);
+                runUntil ([] { return false; }, 30, plugin.get());
+            }
+            release();
+            if (runUntil ([&] { return pageMovedTheBand (linesBeforeDrag); }, 3000, plugin.get()))
+                break;
+            std::cout << "editor: drag " << attempt + 1 << " did not move the band; again" << std::endl;
         }
-        release();
 
         // Three decades over the display's width: 100 px is a ratio of 1000^(100 / W).
         const auto expectedHz = 4000.0 * std::pow (1000.0, offset.x / displayWidth);

@@ -132,6 +132,11 @@ export function startDiagnostics() {
             const e = /** @type {PointerEvent} */ (event);
             log(`${type} ${Math.round(e.clientX)} ${Math.round(e.clientY)} ${/** @type {Element} */ (e.target)?.id || "-"}`);
         }, { capture: true });
+    // The window's focus, which ends a drag or a held solo when it goes.
+    for (const type of ["blur", "focus"])
+        window.addEventListener(type, (event) => {
+            if (event.target === window) log(`window ${type}`);
+        });
     const followPositions = () => {
         logPositions();
         requestAnimationFrame(followPositions);

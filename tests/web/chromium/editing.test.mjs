@@ -214,9 +214,24 @@ describe("A/B, COPY and the focus hand-back", () => {
 
 describe("pictures", () => {
     // Written into docs/ with SORREL_DOCS_PICTURES=1, else into the temporary folder.
-    test("an open context menu and a node drag in progress, for the documentation", async () => {
+    test("the open menus and a node drag in progress, for the documentation", async () => {
         const docs = (/** @type {string} */ name) => process.env.SORREL_DOCS_PICTURES === "1"
             ? fileURLToPath(new URL(`../../../docs/${name}`, import.meta.url)) : join(tmpdir(), name);
+        await page.click("#type-button");
+        assert.equal((await menuText())?.[0], "EQ \u00b7 TYPE");
+        await page.screenshot({ path: docs("page-type-picker.png") });
+        await page.keyboard.press("Escape");
+        await page.click("#preset");
+        assert.deepEqual(await menuText(), ["PRESET", "DEFAULT"]);
+        await page.screenshot({ path: docs("page-preset-menu.png") });
+        await page.keyboard.press("Escape");
+        await page.click("#tab-stage");
+        await page.click("#chip-texture");
+        assert.equal((await menuText())?.[0], "TEXTURE");
+        await page.screenshot({ path: docs("page-sat-picker.png") });
+        await page.keyboard.press("Escape");
+        await page.click("#tab-band");
+        assert.equal(await menuText(), null);
         await page.dblclick("#display", { position: { x: 520, y: 100 } });
         const n = await page.evaluate(() => /** @type {any} */ (window).sorrelPage.nodePoints().find((p) => p.index === 0));
         await page.click("#display", { button: "right", position: { x: n.x, y: n.y } });
