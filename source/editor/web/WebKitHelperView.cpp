@@ -1,6 +1,8 @@
 #include "editor/web/WebKitHelperView.h"
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 namespace corvo::web
 {
@@ -10,6 +12,69 @@ std::unique_ptr<PageView> createDefaultPageView()
     return std::make_unique<WebKitHelperView>();
 }
 
+namespace
+{
+    /** Keeps embeddings that have gone off screen alive for a while before deleting them.
+
+        The framework's XEmbedComponent answers a ConfigureNotify of its client (when the client may
+        not resize it) by posting a message that calls back into the component through a raw
+        pointer. One still queued when the component is deleted would run on freed memory, which
+        closing the window just after the helper resized its view did. A retired embedding is off
+        screen at once and is deleted a second later, by when every such message has run and the
+        helper's window, the only source of them, is gone. Whatever is left at shutdown goes while
+        the X connection is still open. */
+    class RetiredEmbeddings final : private juce::Timer, public juce::DeletedAtShutdown
+    {
+    public:
+        ~RetiredEmbeddings() override
+        {
+            stopTimer();
+            clearSingletonInstance();
+        }
+
+        void retire (std::unique_ptr<juce::XEmbedComponent> embedding)
+        {
+            if (auto* parent = embedding->getParentComponent())
+                parent->removeChildComponent (embedding.get());
+            embedding->setVisible (false);
+            retired.push_back ({ std::move (embedding), juce::Time::getMillisecondCounter() + keepMs });
+            if (! isTimerRunning())
+                startTimer (keepMs / 4);
+        }
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (RetiredEmbeddings)
+
+    private:
+        static constexpr juce::uint32 keepMs = 1000;
+
+        struct Retired
+        {
+            std::unique_ptr<juce::XEmbedComponent> embedding;
+            juce::uint32 dueMs;
+        };
+
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                           [now] (const Retired& r) { return (juce::int32) (now - r.dueMs) >= 0; }),
+                           retired.end());
+            if (retired.empty())
+                stopTimer();
+        }
+
+        std::vector<Retired> retired;
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (RetiredEmbeddings)
+
+    void retire (std::unique_ptr<juce::XEmbedComponent>& embedding)
+    {
+        if (embedding != nullptr)
+            RetiredEmbeddings::getInstance()->retire (std::move (embedding));
+    }
+} // namespace
+
 WebKitHelperView::WebKitHelperView()
 {
     setOpaque (true);
@@ -18,8 +83,8 @@ WebKitHelperView::WebKitHelperView()
 WebKitHelperView::~WebKitHelperView()
 {
     stopTimer();
-    // The embedded window goes first, then the process that owns it.
-    embedded = nullptr;
+    // The embedded window goes off screen first, then the process that owns it.
+    retire (embedded);
     connection = nullptr;
 }
 
@@ -98,7 +163,7 @@ void WebKitHelperView::fail (const juce::String& reason)
         return;
     failed = true;
     stopTimer();
-    embedded = nullptr;
+    retire (embedded);
     if (connection != nullptr && connection->getProcessId() > 0)
         ::kill (connection->getProcessId(), SIGKILL);
     if (host != nullptr)
