@@ -25,6 +25,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/MessageLoop.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -140,6 +141,24 @@ private:
             if (plain (prefix + "dynOn") > 0.5f)
                 db += std::abs (plain (prefix + "dynRange"));
         }
+        return db;
+    }
+
+    /** The largest boost of any settings in force within the last three seconds of wall time. The
+        FIR modes play a kernel designed from the settings of a design earlier, and the other thread's
+        state restores change every setting between two blocks, so a block can still carry what was
+        set just before; a blow-up grows past any such bound all the same. */
+    float recentBoostDb()
+    {
+        const auto bucket = juce::Time::getMillisecondCounter() / boostBucketMs;
+        auto& slot = boostBuckets[bucket % boostBuckets.size()];
+        if (slot.first != bucket)
+            slot = { bucket, -1000.0f };
+        slot.second = juce::jmax (slot.second, largestBoostDb());
+        auto db = -1000.0f;
+        for (const auto& [when, value] : boostBuckets)
+            if (bucket - when < (juce::uint32) boostBuckets.size())
+                db = juce::jmax (db, value);
         return db;
     }
 
@@ -299,6 +318,7 @@ private:
     void play (int n)
     {
         fillInput (n);
+        recentBoostDb(); // the settings this block starts from
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), numChannels, n);
         ViolationLog log;
         const std::function<void()> job = [&]
@@ -309,7 +329,8 @@ private:
 
         if (log.total() > 0)
             fail ("audio thread: " + log.describe());
-        const auto bound = absurdLevel * juce::Decibels::decibelsToGain (largestBoostDb(), -1000.0f);
+        const auto boostDb = recentBoostDb();
+        const auto bound = absurdLevel * juce::Decibels::decibelsToGain (boostDb, -1000.0f);
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < n; ++i)
             {
@@ -317,7 +338,8 @@ private:
                 if (! std::isfinite (y) || std::abs (y) > bound)
                 {
                     fail ("output sample " + std::to_string (i) + " of a " + std::to_string (n) + "-sample block is " +
-                          std::to_string (y));
+                          std::to_string (y) + " (settings of the last 3 s boost by at most " +
+                          std::to_string (boostDb) + " dB, those now by " + std::to_string (largestBoostDb()) + " dB)");
                     return;
                 }
             }
@@ -420,6 +442,8 @@ private:
     double audioSeconds = 0.0;
     std::atomic<int> restores { 0 };
     std::string failureText;
+    static constexpr juce::uint32 boostBucketMs = 100;
+    std::array<std::pair<juce::uint32, float>, 30> boostBuckets {};
 };
 } // namespace
 
