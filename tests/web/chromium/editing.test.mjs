@@ -205,9 +205,15 @@ describe("A/B, COPY and the focus hand-back", () => {
         // The hand-back runs from a zero-delay timer, which a busy machine can hold back a while.
         for (let i = 0; i < 100 && (await focusCalls()) === 0; ++i) await page.waitForTimeout(50);
         assert.equal(await focusCalls(), 1);
+        // The first click of a double-click may hand the keyboard back before the second one
+        // arrives (its task can run in between); once the text box is open, nothing does.
         await page.dblclick(field("band", "Q"));
-        await page.waitForTimeout(50);
-        assert.equal(await focusCalls(), 1, "the text box keeps the keyboard");
+        const input = page.locator(`${field("band", "Q")} input`);
+        await input.waitFor();
+        const whileTyping = await focusCalls();
+        await input.click();
+        await page.waitForTimeout(200);
+        assert.equal(await focusCalls(), whileTyping, "the text box keeps the keyboard");
         await page.keyboard.press("Escape");
     });
 });
