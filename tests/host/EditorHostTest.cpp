@@ -287,17 +287,9 @@ namespace
         const auto origin = editor.window->getScreenBounds().getTopLeft();
         const auto start = origin + *node;
         const juce::Point<int> offset { 100, -40 };
-        const auto pageMovedTheBand = [&] (int fromLine)
-        {
-            const auto lines = console.lines();
-            for (int i = fromLine; i < lines.size(); ++i)
-                if (lines[i].startsWith ("value b1_freq "))
-                    return true;
-            return false;
-        };
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            const auto linesBeforeDrag = console.lines().size();
+            const auto movesBefore = console.count ("value b1_freq ");
             pressAt (start);
             runUntil ([] { return false; }, 100, plugin.get());
             for (int step = 1; step <= 10; ++step)
@@ -306,7 +298,7 @@ namespace
                 runUntil ([] { return false; }, 30, plugin.get());
             }
             release();
-            if (runUntil ([&] { return pageMovedTheBand (linesBeforeDrag); }, 3000, plugin.get()))
+            if (runUntil ([&] { return console.count ("value b1_freq ") > movesBefore; }, 3000, plugin.get()))
                 break;
             std::cout << "editor: drag " << attempt + 1 << " did not move the band; again" << std::endl;
         }
@@ -351,17 +343,9 @@ namespace
         // did not receive it.
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            const auto linesBeforePress = console.lines().size();
+            const auto pressesBefore = console.count ("pointerdown ");
             pressAt (origin + *solo);
-            const auto pressed = [&]
-            {
-                const auto lines = console.lines();
-                for (int i = linesBeforePress; i < lines.size(); ++i)
-                    if (lines[i].startsWith ("pointerdown "))
-                        return true;
-                return false;
-            };
-            if (runUntil (pressed, 3000, plugin.get()))
+            if (runUntil ([&] { return console.count ("pointerdown ") > pressesBefore; }, 3000, plugin.get()))
                 break;
             release();
         }
