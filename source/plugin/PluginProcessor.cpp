@@ -183,7 +183,10 @@ bool CorvoEQAudioProcessor::designKernelLocked (int mode, const corvo::phase::Fi
                corvo::phaseModeIndex (corvo::readValue (params.phaseMode)) == mode &&
                std::abs (currentSampleRate.load() - rate) <= 0.001;
     };
-    const auto shouldStop = [this] { return threadShouldExit(); };
+    // Only the worker itself is told to stop mid-design (the processor is going away). Once the
+    // worker has been stopped for good, designs asked for on other threads (prepare, the harnesses'
+    // passes) run to the end: the worker's exit flag stays set after it has ended.
+    const auto shouldStop = [this] { return juce::Thread::getCurrentThread() == this && threadShouldExit(); };
 
     if (! phaseEngines.designKernel (mode, settings, stillCurrent, shouldStop))
         return false;
