@@ -121,6 +121,16 @@ void PartitionedEngine::scheduleTakeover (int generation, std::int64_t startSamp
     scheduledLength = length;
 }
 
+void PartitionedEngine::adoptNewestKernel() noexcept
+{
+    const auto current = kernelGeneration.load (std::memory_order_acquire);
+    for (auto& cs : state)
+        cs.generation = current;
+    scheduledGeneration = -1;
+    scheduledWeights = nullptr;
+    consumedGeneration.store (current, std::memory_order_release);
+}
+
 bool PartitionedEngine::takeoverScheduled (int generation) const noexcept
 {
     return scheduledGeneration == generation;

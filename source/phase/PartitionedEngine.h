@@ -63,6 +63,10 @@ public:
         a null table means a linear rise over one block). */
     void scheduleTakeover (int generation, std::int64_t startSample, const float* weights, int length) noexcept;
 
+    /** Every channel takes the newest kernel over at once, without a crossfade, and it counts as
+        consumed. Audio thread; for a kernel whose scheduled takeover can never come. */
+    void adoptNewestKernel() noexcept;
+
     /** The bank the worker may write: the one no channel reads. */
     int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
 

@@ -23,6 +23,18 @@ void PhaseEngines::reset() noexcept
     spectral.reset();
 }
 
+void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
+{
+    // The generation is read before gainsValid: the worker sets gainsValid before it publishes, so
+    // a pending cut/boost kernel seen with gainsValid false was published across an invalidation.
+    const auto pending = partitioned.generation();
+    if (pending == partitioned.consumed() || partitioned.activeMetadata().gainGeneration < 0)
+        return;
+    if (mode == 3 && gainsValid.load())
+        return;
+    partitioned.adoptNewestKernel();
+}
+
 int PhaseEngines::readyThreshold (int mode) const noexcept
 {
     // The phase mode's own latency (not the reported one, which adds oversampling) in blocks.

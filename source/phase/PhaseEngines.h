@@ -40,6 +40,15 @@ public:
     bool designKernel (int mode, const FirSettings& settings, const std::function<bool()>& stillCurrent,
                        const std::function<bool()>& shouldStop);
 
+    /** Audio thread, each block of modes 2 and 3 before the engines run. A kernel carrying spectral
+        gains is taken over only in step with those gains. One published while this thread was
+        invalidating the hand-over (a restore or mode change landing as the worker published) has
+        gains that will never play here: it would wait for ever, and so would every later design,
+        since none is made while the engine has not taken the last kernel over. Such a kernel is
+        taken over at once; the invalidation has just reset the engine, so the switch falls where the
+        audio starts afresh anyway. */
+    void takeOverStrandedKernel (int mode) noexcept;
+
     int rateMultiplier() const noexcept { return d; }
 
     /** The readiness threshold of the partitioned engine for a mode: its latency in whole blocks. */

@@ -289,6 +289,9 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
             work[1][k] = (l - r) * 0.5;
         }
 
+    if (mode >= 2)
+        engines.takeOverStrandedKernel (mode);
+
     const auto kernelsReady = engines.kernelsReady.load();
     bool gainsUsed = true;
     if (mode == 3)

@@ -114,6 +114,63 @@ TEST (KernelSwap, AModeChangeMidRenderEndsWithAKernelForTheNewMode)
     EXPECT_EQ (host.processor.computeLatency(), 37119);
 }
 
+// The worker publishes a cut/boost kernel just as the audio thread invalidates the hand-over (a
+// restored state or a mode change): the audio thread's reset lands after the worker's last check,
+// its "no valid gains" after the publication. The kernel's gains never play, so it can never be
+// taken over in step with them; in cut/boost (its own mode) and in linear phase (the mode just
+// switched to) it must not hold up the designs that follow. The test plays the worker's part itself
+// so that exact interleaving happens every time.
+class StrandedKernel : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (StrandedKernel, AKernelPublishedAcrossAnInvalidationDoesNotStallLaterDesigns)
+{
+    const auto mode = GetParam();
+    constexpr int blockSize = 512;
+    PipelineHost host (2);
+    host.set ("phaseMode", (float) mode);
+    host.setBand ({ 1, BandType::bell, 1000.0f, 4.0f, 1.0f, Routing::stereo });
+    host.prepare (48000.0, blockSize);
+    host.processor.stopBackgroundWork();
+
+    auto& p = host.processor;
+    const auto quiet = silence (2, blockSize);
+    auto& engines = const_cast<corvo::phase::PhaseEngines&> (p.getPhaseEngines());
+    const auto playUntilConvolving = [&]
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            host.process (quiet, blockSize);
+            if (p.isConvolutionReady())
+                return true;
+            p.designIfNeeded();
+        }
+        return false;
+    };
+    ASSERT_TRUE (playUntilConvolving());
+
+    host.setBand ({ 1, BandType::bell, 3000.0f, -6.0f, 2.0f, Routing::stereo });
+    const auto settings = corvo::phase::readFirSettings (p.getParameterPointers(), 48000.0);
+    const auto resetAfterTheLastCheck = [&engines]
+    {
+        engines.reset();
+        return true;
+    };
+    ASSERT_TRUE (engines.designKernel (3, settings, resetAfterTheLastCheck, nullptr));
+    engines.kernelsReady.store (false);
+    engines.gainsValid.store (false);
+    const auto stranded = engines.partitioned.generation();
+    ASSERT_NE (engines.partitioned.consumed(), stranded);
+
+    EXPECT_TRUE (playUntilConvolving()) << "no kernel arrived after the stranded one";
+    EXPECT_GT (engines.partitioned.generation(), stranded);
+    EXPECT_EQ (engines.partitioned.consumed(), engines.partitioned.generation());
+    EXPECT_EQ (engines.partitioned.activeMetadata().modeTag, mode);
+}
+
+INSTANTIATE_TEST_SUITE_P (CutBoostAndLinear, StrandedKernel, ::testing::Values (2, 3));
+
 TEST (KernelSwap, ANewSampleRateGivesKernelsOfTheNewLength)
 {
     PipelineHost host (2);
