@@ -87,5 +87,5 @@ process_cmp=()
 if [ "$mode" = ci ]; then
     process_cmp=(-use_cmp=0)
 fi
-run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-60000}" \
+run_target process "processBlock with arbitrary settings and audio" "${SORREL_FUZZ_PROCESS_RUNS:-4000}" \
     -max_len=4096 "${process_cmp[@]}"

@@ -1,8 +1,9 @@
 // Plays arbitrary settings and audio through processBlock: parameter values anywhere in their range,
 // at its ends, or corrupt (NaN, infinities, far outside the range, as a misbehaving host or a damaged
 // project can leave them), audio with NaN, infinities and huge values, blocks of any length, in every
-// phase mode, with kernels designed and swapped between blocks. Whatever comes in, nothing may crash
-// and no sample that leaves processBlock may be NaN or infinite.
+// phase mode, with kernels designed and swapped between blocks and blocks played again until the
+// engines convolve. Whatever comes in, nothing may crash and no sample that leaves processBlock may be
+// NaN or infinite.
 //
 // The FIR worker thread is stopped: the input decides where its design pass runs, so an input always
 // does the same thing and a run's coverage and statistics do not depend on thread timing.
@@ -25,6 +26,14 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int maximumBlockSize = 512;
+
+// A design is tens of milliseconds under the sanitizers; two per input keep a kernel swap (one
+// kernel taking over from another) within reach at a rate that still searches.
+constexpr int maximumDesignPasses = 2;
+
+// The FIR engines convolve only once their delay line holds the kernel's latency (up to 37119
+// samples at 48 kHz): a block may be played again this many times, so an input can reach that.
+constexpr int maximumRepeats = 80;
 
 CorvoEQAudioProcessor* processor = nullptr;
 std::vector<float> defaults;
@@ -111,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
     juce::AudioBuffer<float> buffer (numChannels, maximumBlockSize);
     juce::MidiBuffer midi;
 
+    int designPasses = 0;
     const auto numBlocks = data.ConsumeIntegralInRange (1, 12);
     for (int block = 0; block < numBlocks && data.remaining_bytes() > 0; ++block)
     {
@@ -132,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
 
         // The worker's pass: designs and publishes a kernel when the settings moved; the next blocks
         // crossfade to it.
-        if (data.ConsumeBool())
+        if (data.ConsumeBool() && designPasses < maximumDesignPasses)
         {
+            ++designPasses;
             processor->designIfNeeded();
             if (trace)
                 std::fprintf (stderr, "block %d: design pass\n", block);
@@ -154,23 +165,36 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
         if (trace)
             std::fprintf (stderr, "block %d: %d channels x %d samples, kind %d, amplitude %g\n", block, numChannels,
                           numSamples, kind, (double) amplitude);
+        const auto repeats = data.ConsumeBool() ? data.ConsumeIntegralInRange (1, maximumRepeats) : 0;
+        if (trace && repeats > 0)
+            std::fprintf (stderr, "block %d: played %d more times\n", block, repeats);
+
         juce::AudioBuffer<float> input;
         input.makeCopyOf (buffer);
-        processor->processBlock (buffer, midi);
-        if (trace)
-            for (int k = 0; k < numSamples; ++k)
-                if (input.getSample (0, k) != buffer.getSample (0, k))
-                    std::fprintf (stderr, "  %d: %g -> %g\n", k, (double) input.getSample (0, k),
-                                  (double) buffer.getSample (0, k));
+        for (int play = 0; play <= repeats; ++play)
+        {
+            if (play > 0)
+                buffer.makeCopyOf (input, true);
+            processor->processBlock (buffer, midi);
+            if (trace && play == 0)
+                for (int k = 0; k < numSamples; ++k)
+                    if (input.getSample (0, k) != buffer.getSample (0, k))
+                        std::fprintf (stderr, "  %d: %g -> %g\n", k, (double) input.getSample (0, k),
+                                      (double) buffer.getSample (0, k));
 
-        for (int c = 0; c < numChannels; ++c)
-            for (int k = 0; k < numSamples; ++k)
-                if (! std::isfinite (buffer.getSample (c, k)))
-                {
-                    std::fprintf (stderr, "non-finite output: block %d, channel %d, sample %d (input %g)\n", block, c,
-                                  k, (double) input.getSample (c, k));
-                    std::abort();
-                }
+            for (int c = 0; c < numChannels; ++c)
+                for (int k = 0; k < numSamples; ++k)
+                    if (! std::isfinite (buffer.getSample (c, k)))
+                    {
+                        std::fprintf (stderr,
+                                      "non-finite output: block %d (play %d), channel %d, sample %d (input %g)\n",
+                                      block, play, c, k, (double) input.getSample (c, k));
+                        std::abort();
+                    }
+        }
+        if (trace)
+            std::fprintf (stderr, "block %d: mode %d, convolving %d\n", block, processor->getModeInEffect(),
+                          processor->isConvolutionReady() ? 1 : 0);
     }
 
     return 0;
