@@ -239,7 +239,9 @@ describe("pictures", () => {
         await page.click("#tab-band");
         assert.equal(await menuText(), null);
         await page.dblclick("#display", { position: { x: 520, y: 100 } });
-        const n = await page.evaluate(() => /** @type {any} */ (window).sorrelPage.nodePoints().find((p) => p.index === 0));
+        // The new band reaches the page through the editor's echo: its node is drawn a frame or more later.
+        const n = await (await page.waitForFunction(() =>
+            /** @type {any} */ (window).sorrelPage.nodePoints().find((p) => p.index === 0))).jsonValue();
         await page.click("#display", { button: "right", position: { x: n.x, y: n.y } });
         assert.equal((await menuText())?.[0], "CHANNEL");
         await page.screenshot({ path: docs("page-context-menu.png") });
