@@ -149,21 +149,27 @@ void CorvoEQAudioProcessor::designIfNeeded()
     if (mode == 0)
         return;
 
-    const auto upToDate = [this, mode]
-    {
-        const auto rate = currentSampleRate.load();
-        const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
-        return present && std::abs (rate - lastDesignRate.load()) <= 0.001 &&
-               corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == lastDesignHash.load();
-    };
-
-    if (upToDate())
+    if (kernelIsCurrent (mode))
         return;
 
     // Asked again under the lock: a prepare that held it meanwhile has designed this setting already.
     const std::lock_guard<std::mutex> lock (designLock);
-    if (! upToDate())
+    if (! kernelIsCurrent (mode))
         designKernelLocked (mode, corvo::phase::readFirSettings (params, currentSampleRate.load()));
+}
+
+bool CorvoEQAudioProcessor::kernelIsCurrent (int mode) const
+{
+    const auto rate = currentSampleRate.load();
+    const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
+    return present && std::abs (rate - lastDesignRate.load()) <= 0.001 &&
+           corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == lastDesignHash.load();
+}
+
+bool CorvoEQAudioProcessor::isKernelCurrent() const
+{
+    const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    return mode == 0 || kernelIsCurrent (mode);
 }
 
 bool CorvoEQAudioProcessor::designKernelLocked (int mode, const corvo::phase::FirSettings& settings)

@@ -146,6 +146,10 @@ public:
     /** The worker's design pass: designs when the hash, the rate or a missing kernel calls for it. */
     void designIfNeeded();
 
+    /** True when the worker has nothing to design: the kernel (and in cut/boost its gains) for the
+        current settings, phase mode and rate has been published. It may not be playing yet. */
+    bool isKernelCurrent() const;
+
     /** True when the last block of a FIR mode was convolved by a ready engine (not the aligned input). */
     bool isConvolutionReady() const noexcept { return convolutionReady.load (std::memory_order_relaxed); }
 
@@ -200,6 +204,7 @@ private:
     /** Designs `mode` under designLock (held by the caller) and, on success, records the design as
         the worker's last one. */
     bool designKernelLocked (int mode, const corvo::phase::FirSettings& settings);
+    bool kernelIsCurrent (int mode) const;
 
     /** Steps 2 to 11 of the FIR modes' signal path on the work channels: mid/side, the mode's engines,
         the dynamic deltas, back to left/right and the dry replacement. Returns whether the engine was

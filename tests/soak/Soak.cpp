@@ -356,18 +356,45 @@ private:
         set ("satQuality", quality);
         processor.soloBandIndex.store (-1);
 
-        // Design (tens of ms) plus the engine's fill (up to its latency): a generous ten seconds of
-        // wall time while silence plays.
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        const auto ready = [&] { return mode == 0 || processor.isConvolutionReady() || processor.isDryReplaced(); };
-        while (! ready() && juce::Time::getMillisecondCounter() < deadline)
+        // First the worker's design of these settings (tens of milliseconds; twenty seconds of wall
+        // time leave room for a machine loaded many times over). Then the engine takes it over and
+        // fills its delay line: that is counted in audio, since how fast silence is fed here depends
+        // on the load, and twice the latency plus a margin is far more than any mode needs.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (! processor.isKernelCurrent() && juce::Time::getMillisecondCounter() < deadline)
         {
             silence (announced);
             corvo::test::pumpMessagesUntil ([] { return false; }, 1);
         }
-        if (! ready())
+        if (! processor.isKernelCurrent())
         {
-            fail ("the kernel of mode " + std::to_string (mode) + " did not arrive within 10 s");
+            fail ("the worker published no kernel for mode " + std::to_string (mode) + " within 20 s");
+            return;
+        }
+
+        const auto& engines = processor.getPhaseEngines();
+        const auto playing = [&]
+        {
+            if (mode == 0)
+                return true;
+            const auto taken = mode == 1 ? engines.natural.consumed() == engines.natural.generation()
+                                         : engines.partitioned.consumed() == engines.partitioned.generation();
+            return taken && processor.isKernelCurrent() &&
+                   (processor.isConvolutionReady() || processor.isDryReplaced());
+        };
+        const auto fillLimit = 2 * (juce::int64) processor.computeLatency() + 65536;
+        juce::int64 fed = 0;
+        for (int i = 0; ! playing() && fed < fillLimit; ++i)
+        {
+            silence (announced);
+            fed += announced;
+            if (i % 16 == 15)
+                corvo::test::pumpMessagesUntil ([] { return false; }, 1);
+        }
+        if (! playing())
+        {
+            fail ("the kernel of mode " + std::to_string (mode) + " was published but not playing after " +
+                  std::to_string (fed) + " samples");
             return;
         }
 
