@@ -219,27 +219,29 @@ std::unique_ptr<CorvoEQAudioProcessor> makeProcessor()
 }
 } // namespace
 
-/** What a restore may take before it counts as a hang: 100 ms of CPU, five times that when the
-    sanitizers instrument every memory access. */
+/** What a restore may take before it counts as a hang: a second of CPU, five times that when the
+    sanitizers instrument every memory access. The slowest case (1 MB of attributes) takes about 50 ms
+    on a quiet machine, but more than twice that on a 2-core machine loaded by builds and soaks, so a
+    tighter bound would fail by chance; an entity blow-up or a quadratic scan of these inputs takes far
+    longer than a second. */
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double hangBoundMs = 500.0;
+constexpr double hangBoundMs = 5000.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double hangBoundMs = 500.0;
+constexpr double hangBoundMs = 5000.0;
 #else
-constexpr double hangBoundMs = 100.0;
+constexpr double hangBoundMs = 1000.0;
 #endif
 #else
-constexpr double hangBoundMs = 100.0;
+constexpr double hangBoundMs = 1000.0;
 #endif
 
 TEST (HostileState, EveryRestoreIsPromptFiniteInRangeAndSavesCleanly)
 {
     for (const auto& c : hostileCases())
     {
-        // The bound is against a hang, not a speed claim: the fastest of three restores counts, so a
-        // busy machine (a parallel test run) cannot fail a restore that a quiet one finishes in half
-        // the bound, while a hang fails all three.
+        // The bound is against a hang, not a speed claim: the fastest of three restores counts, and a
+        // hang fails all three.
         std::unique_ptr<CorvoEQAudioProcessor> processor;
         auto elapsed = std::numeric_limits<double>::infinity();
         for (int attempt = 0; attempt < 3; ++attempt)
