@@ -204,6 +204,8 @@ private:
     /** Designs `mode` under designLock (held by the caller) and, on success, records the design as
         the worker's last one. */
     bool designKernelLocked (int mode, const corvo::phase::FirSettings& settings);
+
+    /** isKernelCurrent for a FIR mode the caller has already read (the worker's pass reads it once). */
     bool kernelIsCurrent (int mode) const;
 
     /** Steps 2 to 11 of the FIR modes' signal path on the work channels: mid/side, the mode's engines,
