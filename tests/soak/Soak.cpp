@@ -356,45 +356,63 @@ private:
         set ("satQuality", quality);
         processor.soloBandIndex.store (-1);
 
-        // First the worker's design of these settings (tens of milliseconds; twenty seconds of wall
+        // One block first: a state restored just before (the restorer's last one lands while it is
+        // joined) or the mode change reaches the audio thread, and invalidates what was designed.
+        // Then the worker's design of these settings (tens of milliseconds; twenty seconds of wall
         // time leave room for a machine loaded many times over). Then the engine takes it over and
         // fills its delay line: that is counted in audio, since how fast silence is fed here depends
-        // on the load, and twice the latency plus a margin is far more than any mode needs.
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (! processor.isKernelCurrent() && juce::Time::getMillisecondCounter() < deadline)
+        // on the load, and twice the latency plus a margin is far more than any mode needs. Should the
+        // kernel stop being current meanwhile, the fill starts over behind a new wait for the worker.
+        silence (announced);
+        const auto awaitDesign = [&]
         {
-            silence (announced);
-            corvo::test::pumpMessagesUntil ([] { return false; }, 1);
-        }
-        if (! processor.isKernelCurrent())
-        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (! processor.isKernelCurrent() && juce::Time::getMillisecondCounter() < deadline)
+            {
+                silence (announced);
+                corvo::test::pumpMessagesUntil ([] { return false; }, 1);
+            }
+            if (processor.isKernelCurrent())
+                return true;
             fail ("the worker published no kernel for mode " + std::to_string (mode) + " within 20 s");
-            return;
-        }
+            return false;
+        };
 
         const auto& engines = processor.getPhaseEngines();
+        const auto taken = [&]
+        {
+            return mode == 1 ? engines.natural.consumed() == engines.natural.generation()
+                             : engines.partitioned.consumed() == engines.partitioned.generation();
+        };
         const auto playing = [&]
         {
-            if (mode == 0)
-                return true;
-            const auto taken = mode == 1 ? engines.natural.consumed() == engines.natural.generation()
-                                         : engines.partitioned.consumed() == engines.partitioned.generation();
-            return taken && processor.isKernelCurrent() &&
-                   (processor.isConvolutionReady() || processor.isDryReplaced());
+            return mode == 0 || (taken() && processor.isKernelCurrent() &&
+                                 (processor.isConvolutionReady() || processor.isDryReplaced()));
         };
         const auto fillLimit = 2 * (juce::int64) processor.computeLatency() + 65536;
         juce::int64 fed = 0;
-        for (int i = 0; ! playing() && fed < fillLimit; ++i)
+        for (int designs = 0; designs < 4 && ! playing(); ++designs)
         {
-            silence (announced);
-            fed += announced;
-            if (i % 16 == 15)
-                corvo::test::pumpMessagesUntil ([] { return false; }, 1);
+            if (! awaitDesign())
+                return;
+            fed = 0;
+            for (int i = 0; ! playing() && processor.isKernelCurrent() && fed < fillLimit; ++i)
+            {
+                silence (announced);
+                fed += announced;
+                if (i % 16 == 15)
+                    corvo::test::pumpMessagesUntil ([] { return false; }, 1);
+            }
+            if (fed >= fillLimit)
+                break;
         }
         if (! playing())
         {
             fail ("the kernel of mode " + std::to_string (mode) + " was published but not playing after " +
-                  std::to_string (fed) + " samples");
+                  std::to_string (fed) + " samples (taken " + std::to_string (taken() ? 1 : 0) + ", current " +
+                  std::to_string (processor.isKernelCurrent() ? 1 : 0) + ", convolving " +
+                  std::to_string (processor.isConvolutionReady() ? 1 : 0) + ", dry " +
+                  std::to_string (processor.isDryReplaced() ? 1 : 0) + ")");
             return;
         }
 
