@@ -339,17 +339,24 @@ namespace
         // the level is read once it has begun (or after 5 s, when the press was lost).
         const auto auditioning = [&] { return sineLevelDb (*plugin, 2) < before - 20.0; };
         // A synthetic press can now and then be lost on its way through the X server and the
-        // helper's toolkit (as the SORREL click above allows for): it is made again when the page
-        // did not receive it.
+        // helper's toolkit (as the SORREL click above allows for), and the helper's window can lose
+        // the focus to the host's settling window just as it is pressed (the page logs "window
+        // blur" and lets the solo go, as it must): either way the hold is made again.
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             const auto pressesBefore = console.count ("pointerdown ");
+            const auto blursBefore = console.count ("window blur");
             pressAt (origin + *solo);
-            if (runUntil ([&] { return console.count ("pointerdown ") > pressesBefore; }, 3000, plugin.get()))
+            const auto pressed = runUntil ([&] { return console.count ("pointerdown ") > pressesBefore; }, 3000,
+                                           plugin.get());
+            if (pressed
+                && runUntil ([&] { return auditioning() || console.count ("window blur") > blursBefore; }, 5000)
+                && auditioning())
                 break;
             release();
+            std::cout << "editor: solo hold " << attempt + 1 << " was lost; again" << std::endl;
+            runUntil ([&] { return ! auditioning(); }, 2000, plugin.get());
         }
-        runUntil (auditioning, 5000);
         const auto held = sineLevelDb (*plugin, 20);
         release();
         runUntil ([&] { return ! auditioning(); }, 5000);
