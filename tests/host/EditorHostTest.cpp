@@ -347,11 +347,11 @@ namespace
             const auto pressesBefore = console.count ("pointerdown ");
             const auto blursBefore = console.count ("window blur");
             pressAt (origin + *solo);
-            const auto pressed = runUntil ([&] { return console.count ("pointerdown ") > pressesBefore; }, 3000,
-                                           plugin.get());
-            if (pressed
-                && runUntil ([&] { return auditioning() || console.count ("window blur") > blursBefore; }, 5000)
-                && auditioning())
+            const auto pressed =
+                runUntil ([&] { return console.count ("pointerdown ") > pressesBefore; }, 3000, plugin.get());
+            if (pressed &&
+                runUntil ([&] { return auditioning() || console.count ("window blur") > blursBefore; }, 5000) &&
+                auditioning())
                 break;
             release();
             std::cout << "editor: solo hold " << attempt + 1 << " was lost; again" << std::endl;
