@@ -27,6 +27,7 @@ void BandFilter::prepare (int rampSamples, const BandRequest& settings) noexcept
     lastChannel = -1;
     lastOffsetDb = 0.0f;
     previouslyActive = false;
+    firstUpdateSincePrepare = true;
 }
 
 void BandFilter::reset() noexcept
@@ -53,6 +54,7 @@ void BandFilter::update (const BandRequest& request, const BandBlock& block) noe
         updateInactive (request, block);
 
     previouslyActive = request.active;
+    firstUpdateSincePrepare = false;
 }
 
 void BandFilter::updateActive (const BandRequest& request, const BandBlock& block) noexcept
@@ -61,7 +63,8 @@ void BandFilter::updateActive (const BandRequest& request, const BandBlock& bloc
 
     if (switchedOn)
     {
-        smoothers.startAt (request.frequencyHz, request.gainDb, request.q, isGainType (request.type));
+        smoothers.startAt (request.frequencyHz, request.gainDb, request.q,
+                           isGainType (request.type) && ! firstUpdateSincePrepare);
         clearStates (0);
     }
     else

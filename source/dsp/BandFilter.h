@@ -58,7 +58,9 @@ class BandFilter
 {
 public:
     /** Jumps the smoothers to `settings` without a ramp, clears every state and forgets the last
-        design (no sections, type and channel mode -1, no offset). */
+        design (no sections, type and channel mode -1, no offset). A band that is on at the first
+        update after this starts at its gain instead of fading in: the host set it before audio
+        began, so the audio begins with it. */
     void prepare (int rampSamples, const BandRequest& settings) noexcept;
 
     /** Clears the state values of all 16 sections of both channels; designs are kept. */
@@ -109,6 +111,7 @@ private:
     int lastChannel = -1;
     float lastOffsetDb = 0.0f;
     bool previouslyActive = false;
+    bool firstUpdateSincePrepare = true;
 };
 
 } // namespace corvo

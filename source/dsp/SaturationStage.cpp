@@ -115,6 +115,28 @@ void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const
     active = 0.0;
     busy = false;
     clearBandsAndBlockers();
+    startFadesAtTheirTargets (params);
+}
+
+// The host set these bands before audio began, so the audio begins with them: a band that acts now
+// starts fully faded in, and so does the layer's global weight, instead of fading in over the first
+// milliseconds.
+void SaturationStage::startFadesAtTheirTargets (const ParameterPointers& params) noexcept
+{
+    bool anyActive = false;
+    for (int j = 0; j < NB; ++j)
+    {
+        auto& band = bands[(size_t) j];
+        const auto& p = params.kas[(size_t) j];
+        band.family = boostFamilyOf (readChoice (p.type, design::BandType::count));
+        band.colour = readChoice (p.color, SatColour::count);
+        const auto g = std::clamp ((double) band.gain.getCurrentValue(), 0.0, maxGainDb);
+        const auto acts = readSwitch (p.on) && g > activeGainDb && band.family != BoostFamily::none;
+        band.fade = acts ? 1.0 : 0.0;
+        anyActive = anyActive || acts;
+    }
+    active = anyActive ? 1.0 : 0.0;
+    busy = anyActive;
 }
 
 void SaturationStage::clearBandsAndBlockers() noexcept

@@ -44,8 +44,9 @@ class SaturationStage
 {
 public:
     /** Builds both oversamplers for blocks of up to `maximumBlockSize` host samples and sizes the band
-        sums; sets the ramps, jumps every smoother to its parameter's value, clears every band's state
-        and fade and forgets its filter design. */
+        sums; sets the ramps, jumps every smoother to its parameter's value, clears every band's state,
+        forgets its filter design and starts its fade (and the layer's weight) where the settings put
+        it, so a band that is on when audio begins is heard from the first sample. */
     void prepare (double sampleRate, int maximumBlockSize, const ParameterPointers& params);
 
     /** Clears the bands' filter and Silk states and fades, the DC blockers and both oversamplers.
@@ -133,6 +134,7 @@ private:
     void mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
                  double activeTarget) noexcept;
     void clearBandsAndBlockers() noexcept;
+    void startFadesAtTheirTargets (const ParameterPointers& params) noexcept;
 
     SaturationOversampling oversampling;
     std::array<Band, NB> bands;

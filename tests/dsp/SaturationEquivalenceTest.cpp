@@ -120,9 +120,15 @@ namespace
 
         Model (const Case& s, double processingRate) : setup (s), rate (processingRate)
         {
+            // Bands set before prepare are heard from the first sample: their fades, and the
+            // layer's weight, start at 1.
             for (auto& b : setup.bands)
+            {
                 for (auto& f : b.filter)
                     f = designBoostDifference (b.family, b.frequencyHz, b.gainDb, 1.0, rate);
+                b.fade = b.gainDb > 0.005f ? 1.0 : 0.0;
+                active = std::max (active, b.fade);
+            }
         }
 
         void run (float* const* channels, int frames, int hostStart, int factor)
@@ -294,11 +300,12 @@ namespace
             }
 
             // The two agree to about 1e-14, far below float precision: the float outputs are the same but
-            // where a sample sits right at a rounding boundary, and then one step apart. A mistake as small
-            // as 1e-6 of a constant shows as a stream of differing samples.
+            // where a sample sits right at a rounding boundary, and then one step apart (at 8x about one
+            // sample in 700 of a signal saturated from its first sample). A mistake as small as 1e-6 of a
+            // constant shows as a stream of differing samples.
             const auto floatStep = std::ldexp (1.0, std::ilogb (peak) - 23);
             EXPECT_LE (worst, floatStep) << "channel " << c << ", sample " << worstAt;
-            EXPECT_LE (differing, length / 1000) << "channel " << c;
+            EXPECT_LE (differing, length / 400) << "channel " << c;
             EXPECT_GT (peak, 0.1) << "channel " << c;
         }
     }
