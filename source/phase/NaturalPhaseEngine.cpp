@@ -61,9 +61,12 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
     reset();
 }
 
-void NaturalPhaseEngine::reset() noexcept
+void NaturalPhaseEngine::reset (PastSignal past) noexcept
 {
     const auto current = kernelGeneration.load (std::memory_order_acquire);
+    // Silence before the reset: the cleared line and delay line are the whole true history, and the
+    // cleared tail block is exactly the tail's convolution of that silence.
+    const bool silentPast = past == PastSignal::silent;
 
     for (auto& cs : state)
     {
@@ -74,15 +77,27 @@ void NaturalPhaseEngine::reset() noexcept
             std::memset (cs.fdl.get(), 0, sizeof (float) * partitions * stride);
         cs.linePosition = 0;
         cs.slot = 0;
-        cs.fill = 0;
+        cs.fill = silentPast ? partitions : 0;
         cs.position = 0;
-        cs.seen = 0;
+        cs.seen = silentPast ? L : 0;
         cs.generation = current;
         cs.crossfading = false;
         cs.crossfadeStep = 0;
-        cs.convolvedLastBlock = false;
+        cs.convolvedLastBlock = silentPast;
+        cs.playedOnlyConvolved = silentPast;
     }
 
+    consumedGeneration.store (current, std::memory_order_release);
+}
+
+void NaturalPhaseEngine::adoptNewestKernel() noexcept
+{
+    const auto current = kernelGeneration.load (std::memory_order_acquire);
+    for (auto& cs : state)
+    {
+        cs.generation = current;
+        cs.crossfading = false;
+    }
     consumedGeneration.store (current, std::memory_order_release);
 }
 
@@ -208,6 +223,9 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
 {
     auto& cs = state[(size_t) channel];
 
+    // Inactive, the output is the delayed input; active, the head is convolved sample by sample but
+    // the tail comes from the block computed at the last boundary, which may predate activation.
+    bool onlyConvolved = active && cs.convolvedLastBlock;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x = samples[i];
@@ -249,8 +267,14 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
         samples[i] = y;
 
         if (++cs.position == P)
+        {
             blockBoundary (channel, active);
+            if (i + 1 < numSamples)
+                onlyConvolved = onlyConvolved && cs.convolvedLastBlock;
+        }
     }
+    if (numSamples > 0)
+        cs.playedOnlyConvolved = onlyConvolved;
 
     if (! isLastChannel)
         return;
@@ -305,7 +329,7 @@ bool NaturalPhaseEngine::isReady (int mode, int numChannels) const noexcept
     if (! isPrimed (mode, numChannels))
         return false;
     for (int c = 0; c < numChannels; ++c)
-        if (! state[(size_t) c].convolvedLastBlock)
+        if (! state[(size_t) c].playedOnlyConvolved)
             return false;
     return true;
 }

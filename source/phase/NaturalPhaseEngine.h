@@ -1,6 +1,7 @@
 #pragma once
 
 #include "phase/KernelMetadata.h"
+#include "phase/PastSignal.h"
 #include "phase/RealFft.h"
 
 #include <array>
@@ -33,7 +34,14 @@ public:
     static constexpr int channels = 2;
 
     void prepare (int rateMultiplier);
-    void reset() noexcept;
+
+    /** Clears the delay lines and any crossfade; the current generation counts as consumed. `past`
+        says whether the cleared delay lines are the true history. */
+    void reset (PastSignal past = PastSignal::silent) noexcept;
+
+    /** Every channel takes the newest kernel over at once, without a crossfade. For the host thread
+        in prepare (no audio runs), right after the first kernel is published. */
+    void adoptNewestKernel() noexcept;
 
     /** Convolves one channel's block in place; inactive, the output is the input delayed by the mode's
         latency (320 d). */
@@ -42,7 +50,8 @@ public:
     /** Every channel holds a natural-phase kernel and has seen at least 320 d samples since reset. */
     bool isPrimed (int mode, int numChannels) const noexcept;
 
-    /** isPrimed, and the tail block now playing was convolved. */
+    /** isPrimed, and every sample the last process call of each channel returned was convolved: the
+        head ran and the tail block it played from was convolved too. */
     bool isReady (int mode, int numChannels) const noexcept;
 
     int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
@@ -83,7 +92,8 @@ private:
         int generation = 0;
         bool crossfading = false;
         int crossfadeStep = 0;
-        bool convolvedLastBlock = false;
+        bool convolvedLastBlock = false; // the tail block now playing was convolved
+        bool playedOnlyConvolved = false; // every sample of the last process call was convolved
     };
 
     void blockBoundary (int channel, bool active) noexcept;

@@ -57,9 +57,12 @@ void PartitionedEngine::prepare (int rateMultiplier)
     reset();
 }
 
-void PartitionedEngine::reset() noexcept
+void PartitionedEngine::reset (PastSignal past) noexcept
 {
     const auto current = kernelGeneration.load (std::memory_order_acquire);
+    // Silence before the reset: the cleared delay line is the whole true history, and the cleared
+    // output block is exactly the convolution of that silence.
+    const bool silentPast = past == PastSignal::silent;
 
     for (auto& cs : state)
     {
@@ -68,10 +71,11 @@ void PartitionedEngine::reset() noexcept
         if (cs.fdl != nullptr)
             std::memset (cs.fdl.get(), 0, sizeof (float) * maxPartitions * stride);
         cs.slot = 0;
-        cs.fill = 0;
+        cs.fill = silentPast ? maxPartitions : 0;
         cs.position = 0;
         cs.generation = current;
-        cs.convolvedLastBlock = false;
+        cs.convolvedLastBlock = silentPast;
+        cs.playedOnlyConvolved = silentPast;
         cs.clock = 0;
     }
 
@@ -244,6 +248,9 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
 {
     auto& cs = state[(size_t) channel];
 
+    // The samples played before a block boundary come from the block before it: a call counts as
+    // convolved only when every block it played from was.
+    bool onlyConvolved = cs.convolvedLastBlock;
     for (int i = 0; i < numSamples; ++i)
     {
         cs.input[(size_t) (B + cs.position)] = samples[i];
@@ -252,8 +259,14 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
         ++cs.clock;
 
         if (cs.position == B)
+        {
             blockBoundary (channel, active);
+            if (i + 1 < numSamples)
+                onlyConvolved = onlyConvolved && cs.convolvedLastBlock;
+        }
     }
+    if (numSamples > 0)
+        cs.playedOnlyConvolved = onlyConvolved;
 
     if (! isLastChannel)
         return;
@@ -305,7 +318,7 @@ bool PartitionedEngine::isReady (int mode, int numChannels) const noexcept
     if (! isPrimed (mode, numChannels))
         return false;
     for (int c = 0; c < numChannels; ++c)
-        if (! state[(size_t) c].convolvedLastBlock)
+        if (! state[(size_t) c].playedOnlyConvolved)
             return false;
     return true;
 }

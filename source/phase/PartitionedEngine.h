@@ -1,6 +1,7 @@
 #pragma once
 
 #include "phase/KernelMetadata.h"
+#include "phase/PastSignal.h"
 #include "phase/RealFft.h"
 
 #include <array>
@@ -43,8 +44,8 @@ public:
     void prepare (int rateMultiplier);
 
     /** Clears every buffer, delay line and crossfade; each channel, and the engine, count the current
-        generation as consumed. */
-    void reset() noexcept;
+        generation as consumed. `past` says whether the cleared delay line is the true history. */
+    void reset (PastSignal past = PastSignal::silent) noexcept;
 
     /** Convolves one channel's block in place. When `active` is false the input still enters the delay
         line and the output is the input delayed by B. `isLastChannel` closes the block: the engine's
@@ -55,7 +56,9 @@ public:
         blocks to convolve it. */
     bool isPrimed (int mode, int numChannels) const noexcept;
 
-    /** isPrimed, and the output block now playing was convolved (not the delayed input). */
+    /** isPrimed, and every sample the last process call of each channel returned was convolved (not
+        the delayed input): a call that crossed the block boundary where convolution began also played
+        samples of the delayed input before it, which must not be heard. */
     bool isReady (int mode, int numChannels) const noexcept;
 
     /** Lets a pending kernel of `generation` start its takeover at output time `startSample` (counted
@@ -109,7 +112,8 @@ private:
         int fill = 0;
         int position = 0;
         int generation = 0;
-        bool convolvedLastBlock = false;
+        bool convolvedLastBlock = false; // the output block now playing was convolved
+        bool playedOnlyConvolved = false; // every sample of the last process call was convolved
         std::int64_t clock = 0; // output time of the next sample
     };
 

@@ -16,11 +16,17 @@ void PhaseEngines::prepare (int rateMultiplier)
     gainsValid.store (false);
 }
 
-void PhaseEngines::reset() noexcept
+void PhaseEngines::reset (PastSignal past) noexcept
 {
-    natural.reset();
-    partitioned.reset();
+    natural.reset (past);
+    partitioned.reset (past);
     spectral.reset();
+}
+
+void PhaseEngines::adoptPublishedKernels() noexcept
+{
+    natural.adoptNewestKernel();
+    partitioned.adoptNewestKernel();
 }
 
 void PhaseEngines::takeOverStrandedKernel (int mode) noexcept

@@ -31,8 +31,14 @@ public:
     /** The processor's prepare has finished: designs may run from now on. */
     void markPrepared() noexcept { prepared.store (true, std::memory_order_release); }
 
-    /** Resets the three engines (audio thread, or prepare). */
-    void reset() noexcept;
+    /** Resets the three engines (audio thread, or prepare). `past` tells them whether the signal
+        path restarts from silence with them or carries on (a phase-mode change). */
+    void reset (PastSignal past = PastSignal::silent) noexcept;
+
+    /** The engines take the kernels published since their reset over at once, without a crossfade.
+        For the host thread in prepare, after the first design: the audio starts with the kernel, so
+        a render is the same from its first sample whatever the block size. */
+    void adoptPublishedKernels() noexcept;
 
     /** Designs mode 1, 2 or 3 for `settings` and publishes it into the mode's engine. `stillCurrent`
         is asked just before publishing (false: the design is dropped); `shouldStop` is asked during

@@ -263,10 +263,14 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     updateReportedLatency();
 
-    // Audio starts with a valid kernel: the first design runs here, before any block.
+    // Audio starts with a valid kernel: the first design runs here, before any block, and the
+    // engines play it from the first sample on (their cleared delay lines are the silence before).
     phaseEngines.markPrepared();
-    if (mode != 0)
-        designKernelLocked (mode, corvo::phase::readFirSettings (params, sampleRate));
+    if (mode != 0 && designKernelLocked (mode, corvo::phase::readFirSettings (params, sampleRate)))
+        phaseEngines.adoptPublishedKernels();
+
+    // The first block takes the dry replacement's target at once, as every smoother here did.
+    dryReplaceStartsSettled = true;
 }
 
 //==============================================================================
@@ -292,6 +296,11 @@ int CorvoEQAudioProcessor::requestedSoloBand (juce::uint32 nowMs) const noexcept
 
 void CorvoEQAudioProcessor::reset()
 {
+    resetSignalPath (corvo::phase::PastSignal::silent);
+}
+
+void CorvoEQAudioProcessor::resetSignalPath (corvo::phase::PastSignal enginePast) noexcept
+{
     bandFilters.reset();
     dynamics.reset();
     dynamicDeltas.reset();
@@ -302,7 +311,7 @@ void CorvoEQAudioProcessor::reset()
     amplifier.reset();
     air.reset();
     saturation.reset();
-    phaseEngines.reset();
+    phaseEngines.reset (enginePast);
     latencyAligner.clear();
 }
 

@@ -198,6 +198,11 @@ private:
     /** One sub-block of the pipeline, in place on `numSamples` samples from `startSample`. */
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
+    /** reset(): clears every filter, detector, engine and delay state. `enginePast` tells the FIR
+        engines whether they may play the kernels they hold from the first sample on (silent) or must
+        take in a kernel's length of input first (unknown). */
+    void resetSignalPath (corvo::phase::PastSignal enginePast) noexcept;
+
     /** Clears every band, tilt, detector and engine state for a new phase mode. */
     void switchPhaseMode (int mode) noexcept;
 
@@ -255,6 +260,7 @@ private:
     // worker's memory of its last successful design (cleared by prepare and by a requested reset).
     corvo::phase::PhaseEngines phaseEngines;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryReplaceMix;
+    bool dryReplaceStartsSettled = false; // set by prepare: the next FIR block jumps to its target
     std::atomic<std::uint64_t> lastDesignHash { 0 };
     std::atomic<double> lastDesignRate { 0.0 };
     std::atomic<bool> convolutionReady { false };

@@ -9,6 +9,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -73,10 +74,13 @@ void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // A restored state invalidates every filter, delay and kernel: start clean, and discard a
     // kernel design that was computed for the old settings. The worker is not woken: waking it
-    // takes a lock, and it looks again within 25 ms anyway.
+    // takes a lock, and it looks again within 25 ms anyway. The kernels still in the engines belong
+    // to the old settings: the engines take in a kernel's length of input again before they count
+    // as convolving, as after a mode change, so the old kernel is not heard while the new one is
+    // designed.
     if (resetRequested.exchange (false))
     {
-        reset();
+        resetSignalPath (corvo::phase::PastSignal::unknown);
         latencyAligner.restart();
         phaseEngines.kernelsReady.store (false);
         phaseEngines.gainsValid.store (false);
@@ -202,6 +206,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
         ready = runConvolutionPath (mode, numChannels, numSamples, nothingToDo);
     }
     convolutionReady.store (mode != 0 && ready, std::memory_order_relaxed);
+    dryReplaceStartsSettled = false;
 
     amplifier.process (work, numChannels, numSamples, passiveFilter.isEngaged(),
                        corvo::readSwitch (params.pultecUnity));
@@ -267,7 +272,9 @@ void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
     // FIR mode never splices the delayed and the undelayed signal.
     bypassMixer.jumpToDry();
 
-    phaseEngines.reset();
+    // The engines restart while the signal carries on: their cleared delay lines are not the true
+    // history, so each takes in a kernel's length of input before its output counts.
+    phaseEngines.reset (corvo::phase::PastSignal::unknown);
     phaseEngines.spectral.markGainsConsumed (phaseEngines.spectral.gainGeneration());
     phaseEngines.kernelsReady.store (false);
     phaseEngines.gainsValid.store (false);
@@ -332,6 +339,8 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
         kernelsReady && metadata.modeTag == mode && generationsSettled && metadata.isFlat &&
         (mode != 3 || engines.spectral.consumedGainGeneration() == engines.spectral.gainGeneration());
     dryReplaceMix.setTargetValue (nothingToDo && kernelCurrent ? 1.0f : 0.0f);
+    if (std::exchange (dryReplaceStartsSettled, false))
+        dryReplaceMix.setCurrentAndTargetValue (dryReplaceMix.getTargetValue());
 
     const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
     const bool dryReplaced = ! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f;

@@ -154,7 +154,7 @@ TEST_P (StrandedKernel, AKernelPublishedAcrossAnInvalidationDoesNotStallLaterDes
     const auto settings = corvo::phase::readFirSettings (p.getParameterPointers(), 48000.0);
     const auto resetAfterTheLastCheck = [&engines]
     {
-        engines.reset();
+        engines.reset (corvo::phase::PastSignal::unknown);
         return true;
     };
     ASSERT_TRUE (engines.designKernel (3, settings, resetAfterTheLastCheck, nullptr));

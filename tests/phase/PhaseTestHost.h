@@ -15,7 +15,7 @@ namespace corvo::testing
 /** Samples of the phase-mode latency at rate multiplier d. */
 inline int modeLatency (int mode, int d)
 {
-    return mode == 1 ? 320 * d : mode == 2 ? 16896 * d - 1 : 37120 * d - 1;
+    return mode == 0 ? 0 : mode == 1 ? 320 * d : mode == 2 ? 16896 * d - 1 : 37120 * d - 1;
 }
 
 /** Processes silence in blocks until `condition` holds, giving the worker time between blocks. Fails
