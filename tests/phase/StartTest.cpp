@@ -134,8 +134,7 @@ std::string startCaseName (const ::testing::TestParamInfo<StartCase>& c)
            names[(int) c.param.start];
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryFirModeRateAndStart, FirModeStart, ::testing::ValuesIn (startCases()),
-                          startCaseName);
+INSTANTIATE_TEST_SUITE_P (EveryFirModeRateAndStart, FirModeStart, ::testing::ValuesIn (startCases()), startCaseName);
 
 /** Renders `input` with fixed settings from a fresh prepare at host block size `blockSize`. */
 Signal renderFromPrepare (int mode, int blockSize, const Signal& input)
