@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
@@ -51,6 +51,7 @@ before(async () => {
 after(async () => {
     await browser.close();
     await hidden.close();
+    rmSync(dirname(hidingFile), { recursive: true, force: true });
 });
 
 /**
