@@ -199,7 +199,7 @@ function slopeLabel(/** @type {BandView} */ b, /** @type {number} */ x, /** @typ
     const ty = y + 28 > H - 4 ? y - 22 : y + 28;
     ctx.save();
     ctx.globalAlpha = 0.85;
-    ctx.font = '600 8px "JetBrains Mono", "DejaVu Sans Mono", monospace';
+    ctx.font = `600 8px ${paint.mono}`;
     ctx.textAlign = "center";
     ctx.fillStyle = laneColour(b.chan);
     ctx.fillText(text, clamp(x, 34, W - 34), ty);

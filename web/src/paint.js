@@ -5,12 +5,16 @@
 import { CHCOL } from "./constants.js";
 import { SPECTRUM_POINTS, X, Y, gridLevels, levelLabel } from "./displayMath.js";
 
-/** The canvas context and the frame's geometry: scope size in CSS pixels and the animated range. */
+/**
+ * The canvas context, the frame's geometry (scope size in CSS pixels and the animated range) and the
+ * style sheet's monospace font list, which the canvas labels share with the page's numerals.
+ */
 export const paint = {
     ctx: /** @type {CanvasRenderingContext2D} */ (/** @type {unknown} */ (null)),
     W: 0,
     H: 0,
     r: 6,
+    mono: "monospace",
 };
 
 /** Spectra with no point above this are not drawn. */
@@ -19,6 +23,7 @@ const SPECTRUM_VISIBLE_DB = -88;
 /** The theme's colours, read again when the body's classes change. */
 export const colours = { accent: "", khaki: "", scope: "", ink: "", dark: false, key: "\u0000" };
 
+/** Reads the theme's colours and the monospace font list from the style sheet when the body's classes change. */
 export function readColours() {
     const key = document.body.className;
     if (key === colours.key) return;
@@ -29,6 +34,7 @@ export function readColours() {
     colours.ink = cs.getPropertyValue("--ink").trim();
     colours.dark = document.body.classList.contains("sorrel");
     colours.key = key;
+    paint.mono = cs.getPropertyValue("--mono").trim() || "monospace";
 }
 
 export /** Lane colour: the accent for stereo, else the channel colour. */
@@ -182,7 +188,7 @@ export function drawGrid(/** @type {number} */ range) {
     const minor = dark ? "rgba(255,255,255,.055)" : "rgba(0,0,0,.05)";
     const zero = dark ? "rgba(255,255,255,.27)" : "rgba(0,0,0,.28)";
     const text = dark ? "rgba(255,255,255,.46)" : "rgba(0,0,0,.38)";
-    ctx.font = '9px "JetBrains Mono", "DejaVu Sans Mono", monospace';
+    ctx.font = `9px ${paint.mono}`;
     ctx.lineWidth = 1;
     ctx.textBaseline = "alphabetic";
     const lines = /** @type {[number, string][]} */ ([[50, "50"], [100, "100"], [300, "300"], [1000, "1k"], [3000, "3k"], [10000, "10k"]]);

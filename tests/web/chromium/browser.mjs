@@ -14,14 +14,18 @@ const { chromium } = require("playwright-core");
 export const PAGE = process.env.SORREL_WEB_PAGE ?? join(root, "build", "web", "index.html");
 export const CHROMIUM = process.env.SORREL_CHROMIUM ?? "/usr/bin/chromium";
 
-/** Starts the browser. */
-export async function launch() {
+/**
+ * Starts the browser; `env` adds to its environment (a fontconfig configuration, for instance).
+ * @param {{ env?: Record<string, string> }} [options]
+ */
+export async function launch({ env } = {}) {
     if (!existsSync(PAGE)) throw new Error(`${PAGE} is missing: build the sorrel_web_page target`);
     return chromium.launch({
         executablePath: CHROMIUM,
         headless: true,
         args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
             "--font-render-hinting=none"],
+        env: env && { ...process.env, ...env },
     });
 }
 
@@ -154,4 +158,36 @@ export function pluginInit({ SLIDERS, TOGGLES, COMBOS }) {
 export async function nativeCalls(/** @type {import("playwright-core").Page} */ page) {
     return page.evaluate(() => /** @type {any} */ (window).__sent.filter((m) => m.eventId === "__juce__invoke")
         .map((m) => [m.payload.name, ...m.payload.params]));
+}
+
+/**
+ * Share of pixels that differ by more than `tolerance` in some channel between two PNG images (1 when
+ * their sizes differ), computed in the page's own canvas.
+ * @param {import("playwright-core").Page} page
+ * @param {Buffer} a
+ * @param {Buffer} b
+ */
+export async function differingShare(page, a, b, tolerance = 0) {
+    return page.evaluate(async ([x, y, limit]) => {
+        const load = async (/** @type {string} */ b64) => {
+            const img = new Image();
+            img.src = `data:image/png;base64,${b64}`;
+            await img.decode();
+            const c = document.createElement("canvas");
+            c.width = img.width;
+            c.height = img.height;
+            const ctx = /** @type {CanvasRenderingContext2D} */ (c.getContext("2d"));
+            ctx.drawImage(img, 0, 0);
+            return ctx.getImageData(0, 0, c.width, c.height);
+        };
+        const [p, q] = [await load(/** @type {string} */ (x)), await load(/** @type {string} */ (y))];
+        if (p.width !== q.width || p.height !== q.height) return 1;
+        let differing = 0;
+        for (let i = 0; i < p.data.length; i += 4) {
+            const d = Math.max(Math.abs(p.data[i] - q.data[i]), Math.abs(p.data[i + 1] - q.data[i + 1]),
+                Math.abs(p.data[i + 2] - q.data[i + 2]));
+            if (d > /** @type {number} */ (limit)) ++differing;
+        }
+        return differing / (p.width * p.height);
+    }, [a.toString("base64"), b.toString("base64"), tolerance]);
 }

@@ -9,7 +9,7 @@ import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { COMBOS, SLIDERS, TOGGLES } from "../../../web/src/catalogue.js";
-import { launch, openPage, pluginInit } from "./browser.mjs";
+import { differingShare, launch, openPage, pluginInit } from "./browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const references = join(here, "..", "references");
@@ -38,32 +38,6 @@ async function scene(page, dark) {
     await page.waitForTimeout(400);
 }
 
-/** Share of pixels that differ between two PNG images, computed in the page's own canvas. */
-async function differingShare(page, a, b) {
-    return page.evaluate(async ([x, y]) => {
-        const load = async (/** @type {string} */ b64) => {
-            const img = new Image();
-            img.src = `data:image/png;base64,${b64}`;
-            await img.decode();
-            const c = document.createElement("canvas");
-            c.width = img.width;
-            c.height = img.height;
-            const ctx = /** @type {CanvasRenderingContext2D} */ (c.getContext("2d"));
-            ctx.drawImage(img, 0, 0);
-            return ctx.getImageData(0, 0, c.width, c.height);
-        };
-        const [p, q] = [await load(x), await load(y)];
-        if (p.width !== q.width || p.height !== q.height) return 1;
-        let differing = 0;
-        for (let i = 0; i < p.data.length; i += 4) {
-            const d = Math.max(Math.abs(p.data[i] - q.data[i]), Math.abs(p.data[i + 1] - q.data[i + 1]),
-                Math.abs(p.data[i + 2] - q.data[i + 2]));
-            if (d > 40) ++differing;
-        }
-        return differing / (p.width * p.height);
-    }, [a.toString("base64"), b.toString("base64")]);
-}
-
 const cases = [
     { width: 1040, height: 620, dark: false },
     { width: 1040, height: 620, dark: true },
@@ -84,7 +58,7 @@ for (const c of cases) {
             if (c.width === 1040) copyFileSync(reference, join(docs, `page-${c.dark ? "dark" : "light"}.png`));
             assert.ok(update, `${name} had no reference; written, commit it`);
         }
-        const share = await differingShare(page, shot, readFileSync(reference));
+        const share = await differingShare(page, shot, readFileSync(reference), CHANNEL_TOLERANCE);
         assert.ok(share <= MAX_DIFFERING_SHARE, `${name}: ${(share * 100).toFixed(2)} % of pixels differ by more than ${CHANNEL_TOLERANCE}`);
         assert.deepEqual(errors, []);
         await context.close();
@@ -136,7 +110,7 @@ test("screenshot page-plugin-defaults-1040x620.png matches its reference", { ski
         writeFileSync(reference, shot);
         assert.ok(update, `${name} had no reference; written, commit it`);
     }
-    const share = await differingShare(page, shot, readFileSync(reference));
+    const share = await differingShare(page, shot, readFileSync(reference), CHANNEL_TOLERANCE);
     assert.ok(share <= MAX_DIFFERING_SHARE, `${name}: ${(share * 100).toFixed(2)} % of pixels differ by more than ${CHANNEL_TOLERANCE}`);
     assert.deepEqual(errors, []);
     await context.close();
