@@ -69,11 +69,23 @@ local function setVst3(processor, id, normalised)
     check(ARDOUR.LuaAPI.set_processor_param(processor, byId[id].index, normalised), "VST3 set " .. id)
 end
 
-local function roll(s, microseconds)
+-- Rolls until the transport has moved by `seconds` of audio (so the plug-in has run that many
+-- cycles, however slow the machine), then stops. Messages to the plug-in reach it in the next cycle.
+local function roll(s, seconds)
+    local from = s:transport_sample()
     s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(microseconds)
+    local waited = 0
+    while s:transport_sample() - from < seconds * s:sample_rate() do
+        assert(waited < 60000000, "the transport did not move")
+        ARDOUR.LuaAPI.usleep(10000)
+        waited = waited + 10000
+    end
     s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(100000)
+    while s:transport_rolling() do
+        assert(waited < 120000000, "the transport did not stop")
+        ARDOUR.LuaAPI.usleep(10000)
+        waited = waited + 10000
+    end
 end
 
 local shown = { "amount", "output", "phaseMode", "b1_freq", "b1_on", "b5_gain" }
@@ -169,10 +181,10 @@ if phase == "create" then
         controls["b" .. band .. "_on"]:set_value(1, group)
     end
     controls.amount:set_value(150, group)
-    roll(s, 300000)
+    roll(s, 0.3)
     check(lv2Plugin:load_preset(preset), "the LV2 preset did not load")
     controls.b5_gain:set_value(-4, group)
-    roll(s, 500000)
+    roll(s, 0.5)
 
     -- The values to keep.
     controls.amount:set_value(150, group)
@@ -182,7 +194,7 @@ if phase == "create" then
     for id, value in pairs(vst3Kept) do
         setVst3(vst3, id, value)
     end
-    roll(s, 500000)
+    roll(s, 0.5)
     printLv2Controls("after the host set them", controls)
     checkVst3Values("after the host set them", vst3, vst3Kept)
 
@@ -195,7 +207,7 @@ elseif phase == "reopen" then
     assert(not lv2:isnil() and not vst3:isnil(), "the reopened session lacks a plug-in")
     printLv2Controls("after the session was reopened", propertyControls(lv2))
     checkVst3Values("after the session was reopened", vst3, vst3Kept)
-    roll(s, 500000)
+    roll(s, 0.5)
     check(s:save_state("", false, false, false, false, false) == 0, "the session was not saved again")
 else
     error("SORREL_PHASE must be create or reopen")
