@@ -21,7 +21,7 @@ uri="https://corvo.audio/plugins/sorrel-eq"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
 fail() { echo "host values: $*" >&2; exit 1; }
-for tool in ardour7-lua jalv.gtk3 jackd xvfb-run python3; do
+for tool in ardour7-lua jalv.gtk3 jackd jack_wait xvfb-run python3; do
     command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup.sh installs scripts/packages.txt)"
 done
 
@@ -106,9 +106,11 @@ reopened="$(lv2_state)"
     || fail "the plug-in lost values when the session was reopened"
 
 echo "== jalv: the saved state loaded"
-export JACK_DEFAULT_SERVER="sorrel-host-values-$$" JACK_NO_AUDIO_RESERVATION=1
+# A JACK server of this test's own; no client may start another.
+export JACK_DEFAULT_SERVER="sorrel-host-values-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
+jack_wait --wait --timeout 60 > /dev/null || { cat "$work/jackd.log"; fail "the JACK server did not start"; }
 dump="$work/jalv.txt"
 HOME="$home" LV2_PATH="$home/.lv2:/usr/lib/lv2" timeout 60 xvfb-run -a stdbuf -oL \
     jalv.gtk3 --generic-ui --dump --load "$reopened" > "$dump" 2>&1 &
