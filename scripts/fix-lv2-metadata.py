@@ -7,7 +7,12 @@ plug-in and the Turtle validates against the LV2 specifications:
 - the UI's opts:interface is extension data, not a feature, and ui:noUserResize is a feature the
   resizable editor does not claim: both leave the UI's wrong lists;
 - the property under which the Default preset stores its program number is declared with a label;
-- the maintainer's empty foaf:mbox <> (which resolves to dsp.ttl itself) goes: there is no address.
+- the maintainer's empty foaf:mbox <> (which resolves to dsp.ttl itself) goes: there is no address;
+- switches and choices are typed by their value: JUCE gives every parameter rdfs:range atom:Float, and
+  hosts class a parameter by its range, not by lv2:portProperty (which the LV2 core defines for
+  ports): a DAW then offers a switch as a 0..1 slider and a choice as a continuous slider. A switch
+  (lv2:toggled) becomes atom:Bool and a choice (lv2:enumeration alone) atom:Int; the plug-in reads
+  patch:Set values of either type, and its scale points already hold the choice indices.
 
 Usage: fix-lv2-metadata.py BUNDLE_FOLDER PLUGIN_URI
 """
@@ -46,6 +51,29 @@ def drop_from_list(text, predicate, item, name):
     raise SystemExit(f"fix-lv2-metadata: {item} is not in the {predicate} list of {name}")
 
 
+def type_discrete_parameters(text):
+    """Gives switches the range atom:Bool and choices atom:Int (see the module comment)."""
+    blocks = text.split("\n\n")
+    counts = {"atom:Bool": 0, "atom:Int": 0}
+    for i, block in enumerate(blocks):
+        if not (block.startswith("plug:") and "\n\ta lv2:Parameter ;" in block):
+            continue
+        if "\tlv2:portProperty lv2:enumeration , lv2:toggled ;" in block:
+            wanted = "atom:Bool"
+        elif "\tlv2:portProperty lv2:enumeration ;" in block:
+            wanted = "atom:Int"
+        else:
+            continue
+        block, found = re.subn(r"^\trdfs:range atom:Float ;$", f"\trdfs:range {wanted} ;", block, flags=re.M)
+        if found != 1:
+            raise SystemExit(f"fix-lv2-metadata: no rdfs:range atom:Float in {block.splitlines()[0]}")
+        blocks[i] = block
+        counts[wanted] += 1
+    if not all(counts.values()):
+        raise SystemExit(f"fix-lv2-metadata: expected switches and choices in dsp.ttl, typed {counts}")
+    return "\n\n".join(blocks), counts
+
+
 def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
@@ -56,6 +84,7 @@ def main():
 
     dsp = bundle / "dsp.ttl"
     text = retype(dsp.read_text(), uri, ["lv2:EQPlugin", "doap:Project"], "dsp.ttl")
+    text, typed = type_discrete_parameters(text)
     text, mailboxes = re.subn(r"^\t\tfoaf:mbox <> ;\n", "", text, flags=re.M)
     if mailboxes != 1:
         raise SystemExit("fix-lv2-metadata: expected one empty foaf:mbox in dsp.ttl")
@@ -69,7 +98,8 @@ def main():
     text = drop_from_list(text, "lv2:extensionData", "ui:noUserResize", "ui.ttl")
     text = drop_from_list(text, "lv2:optionalFeature", "opts:interface", "ui.ttl")
     ui.write_text(text)
-    print("fix-lv2-metadata: EQPlugin and doap:Project types, UI lists and the preset property", file=sys.stderr)
+    print(f"fix-lv2-metadata: EQPlugin and doap:Project types, UI lists, the preset property, "
+          f"{typed['atom:Bool']} switches typed atom:Bool and {typed['atom:Int']} choices atom:Int", file=sys.stderr)
 
 
 if __name__ == "__main__":
