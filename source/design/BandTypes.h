@@ -57,6 +57,29 @@ int cutSlopeOrder (int slopeIndex);
     ordinary second-order bell. */
 int bellSlopeOrder (int slopeIndex);
 
+/** True for a band type whose gain is a level the user sets (bells, shelves, tilts and the composite
+    shapes): the global amount scales it, switching it fades, and it may be dynamic. Low Cut, High
+    Cut, Notch, Allpass, Brit HP and Band Pass have no gain; codes outside 0 to 20 are not gain types. */
+constexpr bool hasGain (int type) noexcept
+{
+    return type >= 0 && type < BandType::count && type != BandType::lowCut && type != BandType::highCut &&
+           type != BandType::notch && type != BandType::allpass && type != BandType::britHighpass &&
+           type != BandType::bandPass;
+}
+
+/** True for a band type a saturation band can drive: a shape whose boost adds signal. Cuts, notch,
+    tilt, allpass, the Brit high-pass and the shapes after Brit Bell (Flat Tilt, Band Pass) drive
+    nothing. A negative code (a corrupt stored value) counts as driving, so it is never silently
+    dropped before the stage clamps it. */
+constexpr bool saturationDrives (int type) noexcept
+{
+    if (type < 0)
+        return true;
+    return type <= BandType::britBell && type != BandType::lowCut && type != BandType::highCut &&
+           type != BandType::notch && type != BandType::tilt && type != BandType::allpass &&
+           type != BandType::britHighpass;
+}
+
 /** Groups the band types for the pipeline: 0 bell-like (0, 7, 8, 11, 13, 18), 1 low-shelf-like
     (1, 10, 14, 17), 2 high-shelf-like (2, 12, 15), -1 for every other code. */
 int bandShapeClass (int type);

@@ -1,47 +1,57 @@
 #include "editor/RelayIds.h"
 
+#include "parameters/ParameterCatalogue.h"
+
 namespace corvo
 {
 
 namespace
 {
-    constexpr int numBands = 24;
+    RelayKind relayKindOf (ParameterKind kind)
+    {
+        switch (kind)
+        {
+            case ParameterKind::toggle:
+                return RelayKind::toggle;
+            case ParameterKind::choice:
+                return RelayKind::comboBox;
+            case ParameterKind::floating:
+                break;
+        }
+        return RelayKind::slider;
+    }
 
+    // The order of the relay lists is part of the bridge protocol; the parameters and their kinds are
+    // the catalogue's.
     std::vector<RelayId> generate()
     {
-        using K = RelayKind;
-        const std::pair<const char*, K> bandSettings[] = { { "on", K::toggle },      { "type", K::comboBox },
-                                                           { "freq", K::slider },    { "gain", K::slider },
-                                                           { "q", K::slider },       { "slope", K::comboBox },
-                                                           { "color", K::comboBox }, { "chan", K::comboBox } };
-        const std::pair<const char*, K> dynamicsSettings[] = { { "dynOn", K::toggle },
-                                                               { "dynThr", K::slider },
-                                                               { "dynAtk", K::slider },
-                                                               { "dynRel", K::slider },
-                                                               { "dynRange", K::slider } };
-        const std::pair<const char*, K> globals[] = {
-            { "airLevel", K::slider },    { "airTone", K::comboBox },    { "phaseMode", K::comboBox },
-            { "engine", K::comboBox },    { "satMode", K::comboBox },    { "satMix", K::slider },
-            { "deEmph", K::toggle },      { "satQuality", K::comboBox }, { "tilt", K::slider },
-            { "amount", K::slider },      { "output", K::slider },       { "pultec", K::toggle },
-            { "pultecUnity", K::toggle }, { "plLowFreq", K::comboBox },  { "plLowBoost", K::slider },
-            { "plLowAtten", K::slider },  { "plHighFreq", K::comboBox }, { "plHighBoost", K::slider },
-            { "plHighQ", K::slider },     { "plAttenSel", K::comboBox }, { "plHighAtten", K::slider },
-            { "autoGain", K::toggle },    { "bypass", K::toggle }
-        };
+        const char* const bandSettings[] = { "on", "type", "freq", "gain", "q", "slope", "color", "chan" };
+        const char* const dynamicsSettings[] = { "dynOn", "dynThr", "dynAtk", "dynRel", "dynRange" };
+        const char* const globals[] = { "airLevel",    "airTone",    "phaseMode",   "engine",    "satMode",
+                                        "satMix",      "deEmph",     "satQuality",  "tilt",      "amount",
+                                        "output",      "pultec",     "pultecUnity", "plLowFreq", "plLowBoost",
+                                        "plLowAtten",  "plHighFreq", "plHighBoost", "plHighQ",   "plAttenSel",
+                                        "plHighAtten", "autoGain",   "bypass" };
 
-        std::vector<RelayId> ids;
+        std::vector<juce::String> order;
         for (const auto* prefix : { "b", "kb" })
-            for (int n = 1; n <= numBands; ++n)
-                for (const auto& [suffix, kind] : bandSettings)
-                    ids.push_back ({ prefix + juce::String (n) + "_" + suffix, kind });
+            for (int n = 1; n <= NB; ++n)
+                for (const auto* suffix : bandSettings)
+                    order.push_back (prefix + juce::String (n) + "_" + suffix);
 
-        for (int n = 1; n <= numBands; ++n)
-            for (const auto& [suffix, kind] : dynamicsSettings)
-                ids.push_back ({ "b" + juce::String (n) + "_" + suffix, kind });
+        for (int n = 1; n <= NB; ++n)
+            for (const auto* suffix : dynamicsSettings)
+                order.push_back (bandParameterId (n, suffix));
 
-        for (const auto& [id, kind] : globals)
-            ids.push_back ({ id, kind });
+        for (const auto* id : globals)
+            order.push_back (id);
+
+        const auto& catalogue = parameterCatalogue();
+        std::vector<RelayId> ids;
+        ids.reserve (order.size());
+        for (const auto& id : order)
+            if (const auto index = findParameterIndex (id); index >= 0)
+                ids.push_back ({ id, relayKindOf (catalogue[(size_t) index].kind) });
         return ids;
     }
 } // namespace

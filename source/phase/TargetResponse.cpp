@@ -29,7 +29,6 @@ namespace
     constexpr double tiltQ = 0.70710678;
     constexpr double tiltThresholdDb = 0.01;
     constexpr double highQBell = 6.0;
-    constexpr unsigned int gainTypes = 0xEFDC7u; // bands whose gain the amount scales
     // A broad boost read by the spectral gains gets a slightly lower q: the engine's overlapping
     // frames widen what it applies.
     constexpr double spectralQFactor = 0.857;
@@ -83,7 +82,7 @@ TargetResponse::TargetResponse (const FirSettings& s, double designBinHz, double
         b.frequency = std::clamp (std::isfinite (p.freq) ? (double) p.freq : 1000.0, minFrequencyHz,
                                   maxFrequencyRatio * sampleRate);
         const auto raw = std::isfinite (p.gain) ? (double) p.gain : 0.0;
-        const auto scaled = ((gainTypes >> b.type) & 1u) != 0 ? raw * amount : raw;
+        const auto scaled = design::hasGain (b.type) ? raw * amount : raw;
         b.gainDb = std::clamp (scaled, -maxGainDb, maxGainDb);
         b.q = std::clamp (std::isfinite (p.q) ? (double) p.q : 1.0, minQ, maxQ);
         b.slope = truncatedChoice (p.slope, design::Slope::count);
@@ -180,7 +179,7 @@ double TargetResponse::partMagnitude (const Band& b, const Bin& bin, DesignMode 
     }
     else
     {
-        const auto gainType = ((gainTypes >> t) & 1u) != 0;
+        const auto gainType = design::hasGain (t);
         const auto q = mode == DesignMode::boostPart && gainType ? std::max (spectralQFactor * b.q, minQ) : b.q;
         magnitude = std::abs (design::analogueBandResponse (sampleRate, t, b.frequency, b.gainDb, q, bin.f));
     }

@@ -16,16 +16,6 @@ namespace
 // Control rate of a band whose gain moves within a block, at d = 1 (about 1.3 ms at 48 kHz).
 constexpr int fineControlSamples = 64;
 constexpr float saturationGainThresholdDb = 0.005f;
-
-// Saturation band types that drive nothing: cuts, notch, tilt, allpass and the Brit high-pass.
-bool saturationTypeActs (int type) noexcept
-{
-    if (type < 0)
-        return true;
-    if (type > 18)
-        return false;
-    return type != 3 && type != 4 && type != 5 && type != 6 && type != 9 && type != 16;
-}
 } // namespace
 
 bool CorvoEQAudioProcessor::saturationWanted() const noexcept
@@ -43,7 +33,7 @@ bool CorvoEQAudioProcessor::saturationWanted() const noexcept
         // small range first so no corrupt value overflows the cast.
         const auto rawType = corvo::readValue (kas.type);
         const auto type = std::isfinite (rawType) ? (int) juce::jlimit (-2.0f, 20.0f, rawType) : 0;
-        if (corvo::readValue (kas.gain) > saturationGainThresholdDb && saturationTypeActs (type))
+        if (corvo::readValue (kas.gain) > saturationGainThresholdDb && corvo::design::saturationDrives (type))
             return true;
 
         // A bell or shelf whose gain was just turned down still has its smoothed gain to ramp out.

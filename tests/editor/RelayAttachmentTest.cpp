@@ -2,6 +2,10 @@
 // ways for the three kinds, gestures.
 
 #include "EditorTestFixture.h"
+#include "editor/RelayIds.h"
+#include "parameters/ParameterCatalogue.h"
+
+#include <set>
 
 namespace
 {
@@ -149,4 +153,27 @@ TEST_F (Relays, NothingReachesAHiddenPageAndEventsWaitForTheLoad)
     EXPECT_EQ (sent[2].payload["eventType"].toString(), "valueChanged");
 }
 
+} // namespace
+
+namespace
+{
+TEST (RelayIds, BindEveryCatalogueParameterOnceWithItsKind)
+{
+    const auto& catalogue = corvo::parameterCatalogue();
+    const auto& relays = corvo::editorRelayIds();
+    ASSERT_EQ (relays.size(), catalogue.size());
+
+    std::set<juce::String> seen;
+    for (const auto& [id, kind] : relays)
+    {
+        EXPECT_TRUE (seen.insert (id).second) << id << " is bound twice";
+        const auto index = corvo::findParameterIndex (id);
+        ASSERT_GE (index, 0) << id;
+        const auto expected = catalogue[(size_t) index].kind == corvo::ParameterKind::toggle ? corvo::RelayKind::toggle
+                              : catalogue[(size_t) index].kind == corvo::ParameterKind::choice
+                                  ? corvo::RelayKind::comboBox
+                                  : corvo::RelayKind::slider;
+        EXPECT_EQ (kind, expected) << id;
+    }
+}
 } // namespace

@@ -1,17 +1,11 @@
 // The 527 parameter IDs the page binds, by relay kind, with the ranges and choice lists the preview
-// mode seeds its states with (the processor's catalogue; inside the plug-in the relays send their own).
+// mode seeds its states with: the processor's catalogue, generated into parameterCatalogue.js (inside
+// the plug-in the relays send their own).
 
 import { NB, defFreq } from "./constants.js";
+import { CHOICE_LISTS, PARAMETERS } from "./parameterCatalogue.js";
 
 /** @typedef {{ start: number, end: number }} Range */
-
-const TYPE_CHOICES = ["Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Tilt", "Sword", "Flat Top",
-    "Allpass", "Passive Lo", "Passive Hi+", "Passive Hi-", "Punch Bell", "Punch LS", "Punch HS", "Brit HP", "Brit LS",
-    "Brit Bell", "Flat Tilt", "Band Pass"];
-const SLOPE_CHOICES = ["12 dB/oct", "24 dB/oct", "48 dB/oct", "6 dB/oct", "18 dB/oct", "30 dB/oct", "36 dB/oct",
-    "72 dB/oct", "96 dB/oct", "Brickwall"];
-const CHANNEL_CHOICES = ["Stereo", "Mid", "Side"];
-const TEXTURE_CHOICES = ["Clean", "Warm", "Glow", "Silk", "Grit", "Edge"];
 
 /** Continuous parameters and their ranges. @type {Map<string, Range>} */
 export const SLIDERS = new Map();
@@ -20,31 +14,11 @@ export const TOGGLES = [];
 /** Choice parameters and their lists. @type {Map<string, string[]>} */
 export const COMBOS = new Map();
 
-const FREQ = { start: 20, end: 20000 };
-for (let n = 1; n <= NB; ++n) {
-    const b = `b${n}_`;
-    TOGGLES.push(b + "on", b + "dynOn");
-    COMBOS.set(b + "type", TYPE_CHOICES).set(b + "slope", SLOPE_CHOICES).set(b + "color", TEXTURE_CHOICES)
-        .set(b + "chan", CHANNEL_CHOICES);
-    SLIDERS.set(b + "freq", FREQ).set(b + "gain", { start: -18, end: 18 }).set(b + "q", { start: 0.1, end: 80 })
-        .set(b + "dynThr", { start: -60, end: 0 }).set(b + "dynAtk", { start: 0.1, end: 250 })
-        .set(b + "dynRel", { start: 5, end: 2500 }).set(b + "dynRange", { start: -24, end: 24 });
-    const k = `kb${n}_`;
-    TOGGLES.push(k + "on");
-    COMBOS.set(k + "type", TYPE_CHOICES).set(k + "slope", SLOPE_CHOICES).set(k + "color", TEXTURE_CHOICES)
-        .set(k + "chan", CHANNEL_CHOICES);
-    SLIDERS.set(k + "freq", FREQ).set(k + "gain", { start: 0, end: 12 }).set(k + "q", { start: 0.1, end: 10 });
+for (const p of PARAMETERS) {
+    if (p.kind === "toggle") TOGGLES.push(p.id);
+    else if (p.kind === "choice") COMBOS.set(p.id, CHOICE_LISTS[p.list ?? 0]);
+    else SLIDERS.set(p.id, { start: p.start, end: p.end });
 }
-TOGGLES.push("autoGain", "deEmph", "pultec", "pultecUnity", "bypass");
-COMBOS.set("airTone", ["Sheen 12k", "Air 20k", "Silk 32k"])
-    .set("phaseMode", ["Zero Latency", "Natural Phase", "Linear Phase", "Sorrel (Cut/Boost LP)"])
-    .set("satMode", ["Soft", "Mid", "Deep"]).set("satQuality", ["Normal", "Good", "Best"])
-    .set("engine", ["EQ", "Saturation"]).set("plLowFreq", ["20", "30", "60", "100"])
-    .set("plHighFreq", ["3k", "4k", "5k", "8k", "10k", "12k", "16k"]).set("plAttenSel", ["5k", "10k", "20k"]);
-const KNOB = { start: 0, end: 10 };
-SLIDERS.set("airLevel", { start: 0, end: 100 }).set("tilt", { start: -6, end: 6 }).set("satMix", { start: 0, end: 100 })
-    .set("amount", { start: 0, end: 200 }).set("output", { start: -24, end: 24 }).set("plLowBoost", KNOB)
-    .set("plLowAtten", KNOB).set("plHighBoost", KNOB).set("plHighQ", KNOB).set("plHighAtten", KNOB);
 
 /**
  * The example values of the preview mode, by parameter ID: numbers for sliders, booleans for toggles,

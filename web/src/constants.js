@@ -1,5 +1,7 @@
 // Constants shared by every module of the page: band layout, type and choice labels, display span.
 
+import { GAIN_TYPES, PARAMETERS } from "./parameterCatalogue.js";
+
 /** Bands per layer: 24 EQ bands (indices 0..23) and 24 kas bands of the saturation stage (24..47). */
 export const NB = 24;
 
@@ -17,10 +19,11 @@ export const DISP_STEPS = Object.freeze([3, 6, 12, 30]);
 export const AUTO_RANGE_SAMPLE_PX = 8;
 
 /** Default frequency of each slot in Hz, shared by the EQ and kas band of the same slot. */
-export const defFreq = Object.freeze([
-    25, 32, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, 1600, 2500, 4000, 6300, 10000,
-    14000, 18000,
-]);
+export const defFreq = Object.freeze(Array.from({ length: NB }, (_, i) => {
+    const spec = PARAMETERS.find((p) => p.id === `b${i + 1}_freq`);
+    if (!spec) throw new Error(`the catalogue has no b${i + 1}_freq`);
+    return spec.def;
+}));
 
 /** Labels of the band type codes 0..20. */
 export const TYPES = Object.freeze([
@@ -65,11 +68,11 @@ export const T = Object.freeze({
     BRIT_HP: 16, BRIT_LS: 17, BRIT_BELL: 18, FLAT_TILT: 19, BAND_PASS: 20,
 });
 
-const STRUCTURAL = new Set([3, 4, 5, 9, 16, 20]);
+const WITH_GAIN = new Set(GAIN_TYPES);
 
-/** True for the types that have a gain (every type but cuts, notch, allpass and band pass). */
+/** True for the types that have a gain (every type but cuts, notch, allpass, Brit HP and band pass). */
 export function isGainType(/** @type {number} */ type) {
-    return !STRUCTURAL.has(type);
+    return WITH_GAIN.has(type);
 }
 
 /** True for the cut types, whose nodes sit on their own curve and whose slope is shown. */
