@@ -1,4 +1,5 @@
 #include "AnalogueResponse.h"
+#include "MathConstants.h"
 
 #include "BandTypes.h"
 #include "Biquad.h"
@@ -15,7 +16,6 @@ namespace
 {
     using Complex = std::complex<double>;
 
-    constexpr double pi = 3.14159265358979323846;
     constexpr double sqrt2 = 1.4142135623730951;
     constexpr double bandPassQScale = 0.7071067811865476;
     constexpr double maxBandPassQ = 80.0;

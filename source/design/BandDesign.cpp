@@ -1,4 +1,5 @@
 #include "BandDesign.h"
+#include "MathConstants.h"
 
 #include "CompositeBands.h"
 #include "CutDesign.h"
@@ -14,8 +15,6 @@ namespace corvo::design
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** The band's q is the analogue bell's q at 1 / sqrt 2 of the section's quality. */
     constexpr double bellQScale = 0.7071067811865476;
 

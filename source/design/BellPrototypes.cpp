@@ -1,4 +1,5 @@
 #include "BellPrototypes.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** Range of |gain| the fitted prototypes cover; outside it the nearest row's shape is used. */
     constexpr double minFittedGainDb = 0.1;
     constexpr double maxFittedGainDb = 42.0;

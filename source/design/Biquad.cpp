@@ -1,4 +1,5 @@
 #include "Biquad.h"
+#include "MathConstants.h"
 
 #include "MatchedPoles.h"
 #include "MatchedShelf.h"
@@ -12,8 +13,6 @@ namespace corvo::design
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     double rootOfNonNegative (double x)
     {
         return std::sqrt (std::max (x, 0.0));

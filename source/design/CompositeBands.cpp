@@ -1,4 +1,5 @@
 #include "CompositeBands.h"
+#include "MathConstants.h"
 
 #include "BandTypes.h"
 #include "CutDesign.h"
@@ -11,8 +12,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     constexpr double flatTopMinOctaves = 0.5;
     constexpr double flatTopMaxOctaves = 6.0;
     constexpr double flatTopWidthFactor = 1.41421356;

@@ -1,4 +1,5 @@
 #include "CutDesign.h"
+#include "MathConstants.h"
 
 #include "BandTypes.h"
 #include "PhiForm.h"
@@ -11,8 +12,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     // The odd section's fixed numerators, NL(z) = 1 + 0.75819986 z^-1 + 0.060735929158960006 z^-2 and
     // NH(z) = 1 - 0.41428907 z^-1 - 0.58571093 z^-2 = (1 - z^-1)(1 + 0.58571093 z^-1), fitted so that the
     // power-complementary pair follows a first-order response closely up to Nyquist. Their phi forms:

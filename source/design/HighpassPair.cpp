@@ -1,4 +1,5 @@
 #include "CutDesign.h"
+#include "MathConstants.h"
 
 #include "MatchedPoles.h"
 #include "PhiForm.h"
@@ -11,8 +12,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** Above this quality the asymptotic match of design A is no longer tried. */
     constexpr double highpassAMaxQuality = 1.5;
 

@@ -1,4 +1,5 @@
 #include "CutDesign.h"
+#include "MathConstants.h"
 
 #include "PhiForm.h"
 
@@ -11,8 +12,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     constexpr double determinantFloor = 1e-30;
 
     /** The quality above which the bilinear candidate's analogue target has a peak. Deliberately a hair

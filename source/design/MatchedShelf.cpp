@@ -1,4 +1,5 @@
 #include "MatchedShelf.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** Below this distance from unity the gain is nudged to unityGainNudge (about 0.0000869 dB), so the
         linear system of the match stays regular. */
     constexpr double unityGainTolerance = 1e-6;

@@ -1,4 +1,5 @@
 #include "PassiveSection.h"
+#include "MathConstants.h"
 
 #include "PassiveLookup.h"
 #include "PassiveTables.h"
@@ -10,8 +11,6 @@ namespace corvo::design
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** Smallest prewarped tangent a first-order design divides by. */
     constexpr double minTangent = 1e-9;
 

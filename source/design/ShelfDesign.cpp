@@ -1,4 +1,5 @@
 #include "ShelfDesign.h"
+#include "MathConstants.h"
 
 #include "BandTypes.h"
 
@@ -11,8 +12,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** Below this gain a shelf is a pass-through section. */
     constexpr double zeroShelfGainDb = 1e-12;
 

@@ -1,3 +1,4 @@
+#include "MathConstants.h"
 #include "ShelfDesign.h"
 
 #include "LinearSolve.h"
@@ -13,8 +14,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     constexpr double pivotFloor = 1e-30;
     constexpr double leadingTermFloor = 1e-30;
 

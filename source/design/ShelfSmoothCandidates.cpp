@@ -1,3 +1,4 @@
+#include "MathConstants.h"
 #include "ShelfDesign.h"
 
 #include "PhiForm.h"
@@ -13,8 +14,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     /** The matched-z pole angle is kept just below pi so a pair never folds over Nyquist. */
     constexpr double maxPoleAngle = 3.1258846903218442;
 

@@ -1,4 +1,5 @@
 #include "SlopedAnalogueResponse.h"
+#include "MathConstants.h"
 
 #include "BandTypes.h"
 #include "ComplexDivide.h"
@@ -14,7 +15,6 @@ namespace
 {
     using Complex = std::complex<double>;
 
-    constexpr double pi = 3.14159265358979323846;
     constexpr double sqrt2 = 1.4142135623730951;
     constexpr double secondOrderShelfQExponent = 0.47;
     constexpr double higherOrderShelfQExponent = 0.46875;

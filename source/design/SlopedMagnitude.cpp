@@ -1,4 +1,5 @@
 #include "SlopedMagnitude.h"
+#include "MathConstants.h"
 
 #include "BandTypes.h"
 
@@ -10,7 +11,6 @@ namespace corvo::design
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     constexpr double denominatorFloor = 1e-300;
     constexpr double bellSplitQ = 0.7071067811865476;
 

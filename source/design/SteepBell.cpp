@@ -1,4 +1,5 @@
 #include "SteepBell.h"
+#include "MathConstants.h"
 
 #include "BellPrototypes.h"
 
@@ -11,8 +12,6 @@ namespace corvo::design::detail
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     constexpr double zeroBellGainDb = 1e-10;
 
     constexpr double minBellFrequency = 1.0;

@@ -1,6 +1,7 @@
 #include "dsp/DynamicDetector.h"
 
 #include "design/BandTypes.h"
+#include "design/MathConstants.h"
 #include "dsp/CascadeRunner.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ namespace
     /** A 0 dB-peak band-pass (Audio EQ Cookbook, constant peak gain), normalised by a0. */
     void designBandPass (double frequency, double q, double sampleRate, design::BiquadSection& s) noexcept
     {
-        const auto w = 2.0 * M_PI * frequency / sampleRate;
+        const auto w = 2.0 * design::pi * frequency / sampleRate;
         const auto alpha = std::sin (w) / (2.0 * q);
         const auto a0 = 1.0 + alpha;
         s.b0 = alpha / a0;

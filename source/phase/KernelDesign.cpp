@@ -1,13 +1,14 @@
 #include "phase/KernelDesign.h"
+#include "design/MathConstants.h"
 
 #include <cmath>
 
 namespace corvo::phase
 {
+using corvo::design::pi;
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
     constexpr int spectralSizeAtUnitRate = 4096;
     constexpr int fadeInAtUnitRate = 40;
     // Bins evaluated between two looks at the stop request: a design ends within a few milliseconds.

@@ -1,4 +1,5 @@
 #include "phase/TargetResponse.h"
+#include "design/MathConstants.h"
 
 #include "design/AnalogueResponse.h"
 #include "design/BandDesign.h"
@@ -13,6 +14,7 @@
 
 namespace corvo::phase
 {
+using corvo::design::pi;
 
 namespace
 {
@@ -32,7 +34,6 @@ namespace
     // A broad boost read by the spectral gains gets a slightly lower q: the engine's overlapping
     // frames widen what it applies.
     constexpr double spectralQFactor = 0.857;
-    constexpr double pi = 3.141592653589793;
     constexpr double bellSplitQ = 0.7071067811865476;
 
     double smoothstep (double v)

@@ -3,6 +3,7 @@
 #include "CompositeBands.h"
 #include "DesignTestHelpers.h"
 #include "GlobalTilt.h"
+#include "MathConstants.h"
 #include "PhiForm.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace
 {
     using testing::cascadeDb;
 
-    constexpr double pi = 3.14159265358979323846;
     constexpr double fs48 = 48000.0;
 
     TEST (BellBand, CutIsTheExactReciprocalOfABoostWithFourPercentMoreQ)

@@ -1,6 +1,7 @@
 #include "BandDesign.h"
 #include "CutDesign.h"
 #include "DesignTestHelpers.h"
+#include "MathConstants.h"
 #include "PhiForm.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@ namespace
     using testing::cascadeDb;
     using testing::sectionPower;
 
-    constexpr double pi = 3.14159265358979323846;
     constexpr double butterworthCornerDb = -3.0103;
     const double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 

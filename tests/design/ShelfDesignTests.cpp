@@ -1,5 +1,6 @@
 #include "BandDesign.h"
 #include "DesignTestHelpers.h"
+#include "MathConstants.h"
 #include "PhiForm.h"
 #include "ShelfDesign.h"
 
@@ -16,7 +17,6 @@ namespace
     using testing::sectionDb;
 
     constexpr double fs48 = 48000.0;
-    constexpr double pi = 3.14159265358979323846;
 
     double slopeOf (const detail::SecondOrderShelf& shelf, const BiquadSection& section, double x)
     {

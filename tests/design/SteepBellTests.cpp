@@ -1,6 +1,7 @@
 #include "BandDesign.h"
 #include "BellPrototypes.h"
 #include "DesignTestHelpers.h"
+#include "MathConstants.h"
 #include "PhiForm.h"
 #include "SteepBell.h"
 
@@ -14,7 +15,6 @@ namespace
 {
     using testing::cascadeDb;
 
-    constexpr double pi = 3.14159265358979323846;
     const int steepSlopes[] = { Slope::db24, Slope::db48, Slope::db18, Slope::db30,
                                 Slope::db36, Slope::db72, Slope::db96, Slope::brickwall };
 

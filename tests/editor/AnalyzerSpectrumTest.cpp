@@ -1,6 +1,7 @@
 // The 240-point spectra: level of a full-scale sine, silence, and how narrow low points are read.
 
 #include "editor/AnalyzerSpectrum.h"
+#include "design/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace
 {
 using corvo::AnalyzerSpectrum;
-constexpr double pi = 3.14159265358979323846;
+using corvo::design::pi;
 constexpr int N = AnalyzerSpectrum::historyLength;
 
 std::vector<float> sine (double hz, double rate, double amplitude = 1.0)

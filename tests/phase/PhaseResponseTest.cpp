@@ -2,6 +2,7 @@
 // bands times its correction kernel against the analogue reference, the linear-phase mode's
 // magnitude and symmetry, and the cut/boost mode while a band moves between its two engines.
 
+#include "design/MathConstants.h"
 #include "phase/PhaseTestHost.h"
 #include "phase/TargetResponse.h"
 
@@ -9,10 +10,9 @@
 
 namespace
 {
+using corvo::design::pi;
 using namespace corvo::testing;
 using corvo::phase::DesignMode;
-
-constexpr double pi = 3.141592653589793;
 
 double db (std::complex<double> z)
 {
