@@ -70,8 +70,8 @@ extern const double PL_HB_F[PL_KNOB_ROWS * PL_HIGH_CHOICES];
 /** Amount a (0 or negative) of the fitted first-order high shelf that the divider takes out. Layout: 21 knob rows x 7 high-frequency choices. */
 extern const double PL_AX_A[PL_KNOB_ROWS * PL_HIGH_CHOICES];
 
-/** Corner of that fitted shelf in Hz. Layout: 21 knob rows x 7 high-frequency choices. */
-extern const double PL_AX_F[PL_KNOB_ROWS * PL_HIGH_CHOICES];
+/** Corner of that fitted shelf in Hz. The values of PL_HB_F. Layout: 21 knob rows x 7 high-frequency choices. */
+extern const double (&PL_AX_F)[PL_KNOB_ROWS * PL_HIGH_CHOICES];
 
 /** Bandwidth factor on the peak gain. Layout: (high choice x 4 + boost knob point) x 11 + bandwidth step. */
 extern const double PL_HC_G[PL_HIGH_CHOICES * PL_HC_POINTS * PL_GRID];
