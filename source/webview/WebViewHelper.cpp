@@ -8,6 +8,8 @@
 // (a string the page posted), "loaded", "resource" (a request for a path under juce://juce.backend/)
 // and "failed". It exits as soon as the socket closes.
 
+#include "editor/web/OpeningTiming.h"
+
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <json-glib/json-glib.h>
@@ -22,6 +24,8 @@
 
 namespace
 {
+
+namespace timing = corvo::web::openingtiming;
 
 constexpr int editorFd = 3;
 constexpr guint32 maximumFrameBytes = 64u * 1024u * 1024u;
@@ -39,6 +43,10 @@ struct Helper
     // value of every parameter gets over a thousand answers at once, and each evaluation is a round
     // trip to WebKit's web process.
     std::string pendingScripts;
+    // The opening's timestamps: the request for the page's document, and whether the page has drawn
+    // its first frame but the view has not yet painted it.
+    guint pageRequestId = 0;
+    bool awaitingFirstPaint = false;
 };
 
 Helper helper;
@@ -127,8 +135,66 @@ void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result,
 
 void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
 {
-    if (event == WEBKIT_LOAD_FINISHED)
+    if (event == WEBKIT_LOAD_STARTED)
+        timing::mark ("navigation started");
+    else if (event == WEBKIT_LOAD_COMMITTED)
+        timing::mark ("load committed");
+    else if (event == WEBKIT_LOAD_FINISHED)
+    {
+        timing::mark ("load finished");
         sendSimple ("loaded");
+    }
+}
+
+//==============================================================================
+// The page's side of the opening's timestamps, injected only when they are wanted. Each message is a
+// phase and how long ago (ms) the page reached it; the helper subtracts that from its own clock, so
+// only the phases' order and spacing come from the page's clock.
+constexpr const char* timingScript = R"js((function () {
+  const post = (phase, at) =>
+    window.webkit.messageHandlers.sorrelTiming.postMessage(phase + " " + (performance.now() - at));
+  const documentStart = performance.now();
+  document.addEventListener("DOMContentLoaded", () => {
+    post("document started", documentStart);
+    const navigation = performance.getEntriesByType("navigation")[0];
+    if (navigation !== undefined && navigation.domInteractive > 0) post("document parsed", navigation.domInteractive);
+    post("dom ready", performance.now());
+    // Queued after the page's own first animation frame callback, so it runs once that has drawn.
+    requestAnimationFrame(() => post("page first frame", performance.now()));
+  }, { once: true });
+})();
+)js";
+
+void onTimingMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
+{
+    const auto now = timing::nowMs();
+    gchar* text = jsc_value_to_string (webkit_javascript_result_get_js_value (result));
+    const std::string message (text);
+    g_free (text);
+
+    const auto space = message.rfind (' ');
+    if (space == std::string::npos)
+        return;
+    const auto phase = message.substr (0, space);
+    timing::markAt (phase.c_str(), now - g_ascii_strtod (message.c_str() + space + 1, nullptr));
+    if (phase == "page first frame")
+        helper.awaitingFirstPaint = true;
+}
+
+gboolean onViewDrawn (GtkWidget*, cairo_t*, gpointer)
+{
+    if (helper.awaitingFirstPaint)
+    {
+        helper.awaitingFirstPaint = false;
+        timing::mark ("first paint");
+    }
+    return FALSE;
+}
+
+gboolean onPlugMapped (GtkWidget*, GdkEvent*, gpointer)
+{
+    timing::mark ("plug mapped");
+    return FALSE;
 }
 
 gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
@@ -146,6 +212,11 @@ gboolean onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReas
 void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
 {
     const auto id = helper.nextRequestId++;
+    if (helper.pageRequestId == 0)
+    {
+        helper.pageRequestId = id;
+        timing::mark ("page requested");
+    }
     g_hash_table_insert (helper.pendingRequests, GUINT_TO_POINTER (id), g_object_ref (request));
 
     auto* message = newMessage ("resource");
@@ -183,6 +254,8 @@ void answerResource (JsonObject* message)
         g_error_free (error);
     }
     g_hash_table_remove (helper.pendingRequests, GUINT_TO_POINTER (id));
+    if (id == helper.pageRequestId)
+        timing::mark ("page received");
 }
 
 void createView (JsonObject* init)
@@ -197,6 +270,7 @@ void createView (JsonObject* init)
     auto* security = webkit_web_context_get_security_manager (context);
     webkit_security_manager_register_uri_scheme_as_secure (security, "juce");
     webkit_security_manager_register_uri_scheme_as_cors_enabled (security, "juce");
+    timing::mark ("web context created");
 
     auto* contentManager = webkit_user_content_manager_new();
     const auto userScript = stringProperty (init, "userScript");
@@ -209,6 +283,16 @@ void createView (JsonObject* init)
     }
     g_signal_connect (contentManager, "script-message-received::__JUCE__", G_CALLBACK (onScriptMessage), nullptr);
     webkit_user_content_manager_register_script_message_handler (contentManager, "__JUCE__");
+    if (timing::enabled())
+    {
+        auto* script = webkit_user_script_new (timingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script (contentManager, script);
+        webkit_user_script_unref (script);
+        g_signal_connect (contentManager, "script-message-received::sorrelTiming", G_CALLBACK (onTimingMessage),
+                          nullptr);
+        webkit_user_content_manager_register_script_message_handler (contentManager, "sorrelTiming");
+    }
 
     helper.view = WEBKIT_WEB_VIEW (
         g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", contentManager, nullptr));
@@ -220,13 +304,19 @@ void createView (JsonObject* init)
     g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
     g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
     g_signal_connect (helper.view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
+    if (timing::enabled())
+        g_signal_connect_after (helper.view, "draw", G_CALLBACK (onViewDrawn), nullptr);
+    timing::mark ("view created");
 
     helper.plug = gtk_plug_new (0);
     gtk_window_set_default_size (GTK_WINDOW (helper.plug), defaultWidth, defaultHeight);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { quit(); }), nullptr);
+    if (timing::enabled())
+        g_signal_connect (helper.plug, "map-event", G_CALLBACK (onPlugMapped), nullptr);
     gtk_widget_show_all (helper.plug);
 
+    timing::mark ("plug offered");
     auto* message = newMessage ("ready");
     json_object_set_int_member (message, "plug", (gint64) gtk_plug_get_id (GTK_PLUG (helper.plug)));
     sendObject (message);
@@ -264,7 +354,10 @@ void handleFrame (const char* text, size_t length)
         flushPendingScripts();
 
     if (type == "init" && helper.view == nullptr)
+    {
+        timing::mark ("init received");
         createView (message);
+    }
     else if (type == "navigate" && helper.view != nullptr)
         webkit_web_view_load_uri (helper.view, stringProperty (message, "url").c_str());
     else if (type == "evaluate" && helper.view != nullptr)
@@ -315,12 +408,14 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
 int main (int argc, char** argv)
 {
     // XEmbed needs X11, whatever the session offers.
+    timing::mark ("helper started");
     gdk_set_allowed_backends ("x11");
     if (! gtk_init_check (&argc, &argv))
     {
         sendSimple ("failed", "reason", "no X11 display for the editor view");
         return 1;
     }
+    timing::mark ("gtk ready");
 
     helper.received = g_byte_array_new();
     helper.pendingRequests = g_hash_table_new_full (g_direct_hash, g_direct_equal, nullptr, g_object_unref);

@@ -1,5 +1,7 @@
 #include "editor/web/WebKitHelperView.h"
 
+#include "editor/web/OpeningTiming.h"
+
 #include <algorithm>
 #include <csignal>
 #include <vector>
@@ -189,6 +191,7 @@ void WebKitHelperView::helperMessage (const juce::var& message)
         embedded = std::make_unique<juce::XEmbedComponent> ((unsigned long) plugId, true, false);
         addAndMakeVisible (*embedded);
         resized();
+        openingtiming::mark ("plug embedded");
     }
     else if (type == "message")
     {
@@ -202,11 +205,14 @@ void WebKitHelperView::helperMessage (const juce::var& message)
         juce::WeakReference<WebKitHelperView> weakThis (this);
         host->handleResourceRequest (
             message.getProperty ("path", {}).toString(),
-            [weakThis, id] (std::optional<std::vector<std::byte>> data, const juce::String& mimeType)
+            [weakThis, id, path = message.getProperty ("path", {}).toString()] (
+                std::optional<std::vector<std::byte>> data, const juce::String& mimeType)
             {
                 auto* self = weakThis.get();
                 if (self == nullptr)
                     return;
+                if (path == "/")
+                    openingtiming::mark ("page served");
                 if (data.has_value())
                     self->send ("resource", { { "id", id },
                                               { "found", true },
