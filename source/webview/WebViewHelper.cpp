@@ -315,6 +315,9 @@ void createView (JsonObject* init)
     if (timing::enabled())
         g_signal_connect (helper.plug, "map-event", G_CALLBACK (onPlugMapped), nullptr);
     gtk_widget_show_all (helper.plug);
+    // The editor embeds the window as soon as it hears its id, reading its XEmbed state at once: the
+    // window and that state must be on the X server by then, not in this connection's buffer.
+    gdk_display_sync (gtk_widget_get_display (helper.plug));
 
     timing::mark ("plug offered");
     auto* message = newMessage ("ready");
