@@ -148,11 +148,12 @@ void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
 
 //==============================================================================
 // The page's side of the opening's timestamps, injected only when they are wanted. Each message is a
-// phase and how long ago (ms) the page reached it; the helper subtracts that from its own clock, so
-// only the phases' order and spacing come from the page's clock.
+// phase and the wall-clock time (ms since the epoch) at which the page reached it; the helper turns
+// that into the monotonic clock. (How long ago it happened would not do: the message can wait behind
+// the page's own messages in this process's queue.)
 constexpr const char* timingScript = R"js((function () {
   const post = (phase, at) =>
-    window.webkit.messageHandlers.sorrelTiming.postMessage(phase + " " + (performance.now() - at));
+    window.webkit.messageHandlers.sorrelTiming.postMessage(phase + " " + (performance.timeOrigin + at));
   const documentStart = performance.now();
   document.addEventListener("DOMContentLoaded", () => {
     post("document started", documentStart);
@@ -167,7 +168,8 @@ constexpr const char* timingScript = R"js((function () {
 
 void onTimingMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
 {
-    const auto now = timing::nowMs();
+    // Wall clock to monotonic clock, both read now.
+    const auto offsetMs = (double) g_get_real_time() * 1.0e-3 - timing::nowMs();
     gchar* text = jsc_value_to_string (webkit_javascript_result_get_js_value (result));
     const std::string message (text);
     g_free (text);
@@ -176,7 +178,7 @@ void onTimingMessage (WebKitUserContentManager*, WebKitJavascriptResult* result,
     if (space == std::string::npos)
         return;
     const auto phase = message.substr (0, space);
-    timing::markAt (phase.c_str(), now - g_ascii_strtod (message.c_str() + space + 1, nullptr));
+    timing::markAt (phase.c_str(), g_ascii_strtod (message.c_str() + space + 1, nullptr) - offsetMs);
     if (phase == "page first frame")
         helper.awaitingFirstPaint = true;
 }

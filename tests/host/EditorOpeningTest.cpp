@@ -152,7 +152,12 @@ namespace
         std::cout << "editor opening, " << formatName (GetParam()) << ", median of " << count
                   << " openings (load average " << std::fixed << std::setprecision (2) << loadAverage
                   << "), ms since the host asked for the editor:" << std::endl;
-        for (const auto* phase : reportOrder)
+        // The listed phases in their order, then any others a build reports (while looking into a phase).
+        std::vector<juce::String> printed (reportOrder.begin(), reportOrder.end());
+        for (const auto& [phase, values] : collected)
+            if (std::find (printed.begin(), printed.end(), phase) == printed.end())
+                printed.push_back (phase);
+        for (const auto& phase : printed)
             if (collected.count (phase) == 1)
             {
                 const auto& values = collected.at (phase);
