@@ -213,11 +213,11 @@ CorvoEQAudioProcessorEditor::buildBrowserOptions (WebBrowserComponent::ViewFacto
                                     { complete (safeThis != nullptr ? safeThis->processor.getSampleRate() : 0.0); });
 
     for (auto* relay : sliderRelays)
-        options = options.withOptionsFrom (*relay);
+        options = std::move (options).withOptionsFrom (*relay);
     for (auto* relay : toggleRelays)
-        options = options.withOptionsFrom (*relay);
+        options = std::move (options).withOptionsFrom (*relay);
     for (auto* relay : comboRelays)
-        options = options.withOptionsFrom (*relay);
+        options = std::move (options).withOptionsFrom (*relay);
     return options;
 }
 
