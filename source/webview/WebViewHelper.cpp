@@ -47,6 +47,7 @@ struct Helper
     // its first frame but the view has not yet painted it.
     guint pageRequestId = 0;
     bool awaitingFirstPaint = false;
+    bool flushPending = false;
 };
 
 Helper helper;
@@ -340,6 +341,27 @@ void flushPendingScripts()
     helper.pendingScripts.clear();
 }
 
+/** Runs the pending scripts once this process has nothing more urgent to do: every frame that has
+    arrived meanwhile (from any number of reads) and the page's own messages come first, so a burst
+    of answers (the page asks for over five hundred parameters as it starts) is one evaluation, not
+    one per read. Each evaluation is a task in the web process, and the page redraws its controls
+    after each. */
+void scheduleFlush()
+{
+    if (helper.flushPending || helper.pendingScripts.empty())
+        return;
+    helper.flushPending = true;
+    g_idle_add_full (
+        G_PRIORITY_DEFAULT_IDLE,
+        +[] (gpointer) -> gboolean
+        {
+            helper.flushPending = false;
+            flushPendingScripts();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
 void handleFrame (const char* text, size_t length)
 {
     const std::string json (text, length);
@@ -404,7 +426,7 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
         offset += 4 + length;
     }
     g_byte_array_remove_range (helper.received, 0, (guint) offset);
-    flushPendingScripts();
+    scheduleFlush();
     return TRUE;
 }
 
@@ -412,8 +434,8 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
 
 int main (int argc, char** argv)
 {
-    // XEmbed needs X11, whatever the session offers.
     timing::mark ("helper started");
+    // XEmbed needs X11, whatever the session offers.
     gdk_set_allowed_backends ("x11");
     if (! gtk_init_check (&argc, &argv))
     {

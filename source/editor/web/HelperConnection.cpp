@@ -111,7 +111,8 @@ void HelperConnection::send (const juce::var& message)
         const auto frame = framing::encodeFrame (juce::JSON::toString (message, true));
         outgoing.append (frame.getData(), frame.getSize());
     }
-    wake();
+    if (! holdingWrites)
+        wake();
 }
 
 void HelperConnection::wake()
@@ -249,8 +250,12 @@ void HelperConnection::handleAsyncUpdate()
         }
     }
 
+    holdingWrites = true;
     for (const auto& message : messages)
         listener.helperMessage (message);
+    holdingWrites = false;
+    if (! messages.empty())
+        wake();
 
     if (nowGone)
         listener.helperGone (reason);
