@@ -269,6 +269,8 @@ void createView (JsonObject* init)
         "base-data-directory", dataDir.empty() ? nullptr : dataDir.c_str(), "base-cache-directory",
         cacheDir.empty() ? nullptr : cacheDir.c_str(), nullptr);
     auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
+    // One local page, served from memory: no page or resource caches to set up or fill.
+    webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme (context, "juce", onResourceRequest, nullptr, nullptr);
     auto* security = webkit_web_context_get_security_manager (context);
     webkit_security_manager_register_uri_scheme_as_secure (security, "juce");
@@ -437,6 +439,10 @@ int main (int argc, char** argv)
     timing::mark ("helper started");
     // XEmbed needs X11, whatever the session offers.
     gdk_set_allowed_backends ("x11");
+    // The view draws in software (below), so GTK's own OpenGL is never used; without this, opening
+    // the display sets OpenGL up to choose visuals for it, loading the system's GL driver (Mesa's
+    // software one pulls in all of LLVM), which was most of GTK's start.
+    g_setenv ("GDK_GL", "disable", FALSE);
     if (! gtk_init_check (&argc, &argv))
     {
         sendSimple ("failed", "reason", "no X11 display for the editor view");
