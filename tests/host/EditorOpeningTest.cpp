@@ -2,7 +2,8 @@
 // host with SORREL_EDITOR_TIMING set, and the timestamps the plug-in, the view helper and the page
 // report are checked to come in the order of cause and effect, then printed as each phase's median
 // time since the host asked for the editor. The figures are a benchmark (BENCHMARKS.md), never a pass
-// or fail: this test fails only when the measurement itself does not work.
+// or fail: this test fails only when the measurement itself does not work, or when an opening never
+// paints (each opening follows the last one's close at once, as a user reopening the window does).
 //
 // SORREL_EDITOR_OPENS sets the number of openings (3 by default).
 
@@ -22,6 +23,12 @@ namespace
     constexpr int helperExitTimeoutMs = 10000;
     /** The host's request, in the same time line as the reported phases. */
     constexpr const char* requestPhase = "host asks for the editor";
+    /** The page's phases come from its own clock, which WebKit coarsens (to about a millisecond)
+        before the helper turns it into the monotonic clock; a page phase that follows a helper phase
+        within that much may read as just before it. */
+    constexpr double pageClockToleranceMs = 2.0;
+    const std::vector<juce::String> pagePhases { "document started", "document parsed", "dom ready",
+                                                 "page first frame" };
 
     /** Chains of phases that follow one another by cause: each phase in a chain is reached only after
         the one before it. Phases in different chains run concurrently (the page loads while the host
@@ -139,7 +146,10 @@ namespace
                 for (size_t k = 1; k < chain.size(); ++k)
                     if (phases.count (chain[k - 1]) == 1 && phases.count (chain[k]) == 1)
                     {
-                        EXPECT_LE (phases.at (chain[k - 1]), phases.at (chain[k]))
+                        const auto crossesClocks = std::count (pagePhases.begin(), pagePhases.end(), chain[k - 1]) !=
+                                                   std::count (pagePhases.begin(), pagePhases.end(), chain[k]);
+                        EXPECT_LE (phases.at (chain[k - 1]),
+                                   phases.at (chain[k]) + (crossesClocks ? pageClockToleranceMs : 0.0))
                             << "opening " << i << ": " << chain[k - 1] << " after " << chain[k];
                     }
 
