@@ -5,6 +5,7 @@
 #include "editor/RelayIds.h"
 #include "editor/ResourceProvider.h"
 #include "editor/ScopedBrowserArguments.h"
+#include "editor/web/OpeningTiming.h"
 #include "parameters/ParameterCatalogue.h"
 
 #include <cmath>
@@ -47,6 +48,7 @@ CorvoEQAudioProcessorEditor::CorvoEQAudioProcessorEditor (CorvoEQAudioProcessor&
                                                           WebBrowserComponent::ViewFactory viewFactory)
     : juce::AudioProcessorEditor (p), processor (p), fft (std::make_unique<corvo::AnalyzerSpectrum>())
 {
+    corvo::web::openingtiming::mark ("editor requested");
     for (int j = 0; j < corvo::NB; ++j)
         dynamicsSwitches[(size_t) j] =
             processor.getParameterTree().getRawParameterValue (corvo::bandParameterId (j + 1, "dynOn"));
@@ -70,6 +72,7 @@ CorvoEQAudioProcessorEditor::CorvoEQAudioProcessorEditor (CorvoEQAudioProcessor&
     setSize (sizing::defaultWidth, sizing::closedHeight);
 
     startTimer (timerIntervalMs);
+    corvo::web::openingtiming::mark ("editor constructed");
 }
 
 CorvoEQAudioProcessorEditor::~CorvoEQAudioProcessorEditor()
@@ -210,11 +213,11 @@ CorvoEQAudioProcessorEditor::buildBrowserOptions (WebBrowserComponent::ViewFacto
                                     { complete (safeThis != nullptr ? safeThis->processor.getSampleRate() : 0.0); });
 
     for (auto* relay : sliderRelays)
-        options = options.withOptionsFrom (*relay);
+        options = std::move (options).withOptionsFrom (*relay);
     for (auto* relay : toggleRelays)
-        options = options.withOptionsFrom (*relay);
+        options = std::move (options).withOptionsFrom (*relay);
     for (auto* relay : comboRelays)
-        options = options.withOptionsFrom (*relay);
+        options = std::move (options).withOptionsFrom (*relay);
     return options;
 }
 

@@ -8,6 +8,8 @@
 // (a string the page posted), "loaded", "resource" (a request for a path under juce://juce.backend/)
 // and "failed". It exits as soon as the socket closes.
 
+#include "editor/web/OpeningTiming.h"
+
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <json-glib/json-glib.h>
@@ -22,6 +24,8 @@
 
 namespace
 {
+
+namespace timing = corvo::web::openingtiming;
 
 constexpr int editorFd = 3;
 constexpr guint32 maximumFrameBytes = 64u * 1024u * 1024u;
@@ -39,6 +43,11 @@ struct Helper
     // value of every parameter gets over a thousand answers at once, and each evaluation is a round
     // trip to WebKit's web process.
     std::string pendingScripts;
+    // The opening's timestamps: the request for the page's document, and whether the page has drawn
+    // its first frame but the view has not yet painted it.
+    guint pageRequestId = 0;
+    bool awaitingFirstPaint = false;
+    bool flushPending = false;
 };
 
 Helper helper;
@@ -127,8 +136,68 @@ void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result,
 
 void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
 {
-    if (event == WEBKIT_LOAD_FINISHED)
+    if (event == WEBKIT_LOAD_STARTED)
+        timing::mark ("navigation started");
+    else if (event == WEBKIT_LOAD_COMMITTED)
+        timing::mark ("load committed");
+    else if (event == WEBKIT_LOAD_FINISHED)
+    {
+        timing::mark ("load finished");
         sendSimple ("loaded");
+    }
+}
+
+//==============================================================================
+// The page's side of the opening's timestamps, injected only when they are wanted. Each message is a
+// phase and the wall-clock time (ms since the epoch) at which the page reached it; the helper turns
+// that into the monotonic clock. (How long ago it happened would not do: the message can wait behind
+// the page's own messages in this process's queue.)
+constexpr const char* timingScript = R"js((function () {
+  const post = (phase, at) =>
+    window.webkit.messageHandlers.sorrelTiming.postMessage(phase + " " + (performance.timeOrigin + at));
+  const documentStart = performance.now();
+  document.addEventListener("DOMContentLoaded", () => {
+    post("document started", documentStart);
+    const navigation = performance.getEntriesByType("navigation")[0];
+    if (navigation !== undefined && navigation.domInteractive > 0) post("document parsed", navigation.domInteractive);
+    post("dom ready", performance.now());
+    // Queued after the page's own first animation frame callback, so it runs once that has drawn.
+    requestAnimationFrame(() => post("page first frame", performance.now()));
+  }, { once: true });
+})();
+)js";
+
+void onTimingMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
+{
+    // Wall clock to monotonic clock, both read now.
+    const auto offsetMs = (double) g_get_real_time() * 1.0e-3 - timing::nowMs();
+    gchar* text = jsc_value_to_string (webkit_javascript_result_get_js_value (result));
+    const std::string message (text);
+    g_free (text);
+
+    const auto space = message.rfind (' ');
+    if (space == std::string::npos)
+        return;
+    const auto phase = message.substr (0, space);
+    timing::markAt (phase.c_str(), g_ascii_strtod (message.c_str() + space + 1, nullptr) - offsetMs);
+    if (phase == "page first frame")
+        helper.awaitingFirstPaint = true;
+}
+
+gboolean onViewDrawn (GtkWidget*, cairo_t*, gpointer)
+{
+    if (helper.awaitingFirstPaint)
+    {
+        helper.awaitingFirstPaint = false;
+        timing::mark ("first paint");
+    }
+    return FALSE;
+}
+
+gboolean onPlugMapped (GtkWidget*, GdkEvent*, gpointer)
+{
+    timing::mark ("plug mapped");
+    return FALSE;
 }
 
 gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
@@ -146,6 +215,11 @@ gboolean onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReas
 void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
 {
     const auto id = helper.nextRequestId++;
+    if (helper.pageRequestId == 0)
+    {
+        helper.pageRequestId = id;
+        timing::mark ("page requested");
+    }
     g_hash_table_insert (helper.pendingRequests, GUINT_TO_POINTER (id), g_object_ref (request));
 
     auto* message = newMessage ("resource");
@@ -183,6 +257,8 @@ void answerResource (JsonObject* message)
         g_error_free (error);
     }
     g_hash_table_remove (helper.pendingRequests, GUINT_TO_POINTER (id));
+    if (id == helper.pageRequestId)
+        timing::mark ("page received");
 }
 
 void createView (JsonObject* init)
@@ -193,10 +269,13 @@ void createView (JsonObject* init)
         "base-data-directory", dataDir.empty() ? nullptr : dataDir.c_str(), "base-cache-directory",
         cacheDir.empty() ? nullptr : cacheDir.c_str(), nullptr);
     auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
+    // One local page, served from memory: no page or resource caches to set up or fill.
+    webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme (context, "juce", onResourceRequest, nullptr, nullptr);
     auto* security = webkit_web_context_get_security_manager (context);
     webkit_security_manager_register_uri_scheme_as_secure (security, "juce");
     webkit_security_manager_register_uri_scheme_as_cors_enabled (security, "juce");
+    timing::mark ("web context created");
 
     auto* contentManager = webkit_user_content_manager_new();
     const auto userScript = stringProperty (init, "userScript");
@@ -209,6 +288,16 @@ void createView (JsonObject* init)
     }
     g_signal_connect (contentManager, "script-message-received::__JUCE__", G_CALLBACK (onScriptMessage), nullptr);
     webkit_user_content_manager_register_script_message_handler (contentManager, "__JUCE__");
+    if (timing::enabled())
+    {
+        auto* script = webkit_user_script_new (timingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script (contentManager, script);
+        webkit_user_script_unref (script);
+        g_signal_connect (contentManager, "script-message-received::sorrelTiming", G_CALLBACK (onTimingMessage),
+                          nullptr);
+        webkit_user_content_manager_register_script_message_handler (contentManager, "sorrelTiming");
+    }
 
     helper.view = WEBKIT_WEB_VIEW (
         g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", contentManager, nullptr));
@@ -220,13 +309,22 @@ void createView (JsonObject* init)
     g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
     g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
     g_signal_connect (helper.view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
+    if (timing::enabled())
+        g_signal_connect_after (helper.view, "draw", G_CALLBACK (onViewDrawn), nullptr);
+    timing::mark ("view created");
 
     helper.plug = gtk_plug_new (0);
     gtk_window_set_default_size (GTK_WINDOW (helper.plug), defaultWidth, defaultHeight);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { quit(); }), nullptr);
+    if (timing::enabled())
+        g_signal_connect (helper.plug, "map-event", G_CALLBACK (onPlugMapped), nullptr);
     gtk_widget_show_all (helper.plug);
+    // The editor embeds the window as soon as it hears its id, reading its XEmbed state at once: the
+    // window and that state must be on the X server by then, not in this connection's buffer.
+    gdk_display_sync (gtk_widget_get_display (helper.plug));
 
+    timing::mark ("plug offered");
     auto* message = newMessage ("ready");
     json_object_set_int_member (message, "plug", (gint64) gtk_plug_get_id (GTK_PLUG (helper.plug)));
     sendObject (message);
@@ -243,6 +341,27 @@ void flushPendingScripts()
                                          (gssize) helper.pendingScripts.size(), nullptr, nullptr, nullptr, nullptr,
                                          nullptr);
     helper.pendingScripts.clear();
+}
+
+/** Runs the pending scripts once this process has nothing more urgent to do: every frame that has
+    arrived meanwhile (from any number of reads) and the page's own messages come first, so a burst
+    of answers (the page asks for over five hundred parameters as it starts) is one evaluation, not
+    one per read. Each evaluation is a task in the web process, and the page redraws its controls
+    after each. */
+void scheduleFlush()
+{
+    if (helper.flushPending || helper.pendingScripts.empty())
+        return;
+    helper.flushPending = true;
+    g_idle_add_full (
+        G_PRIORITY_DEFAULT_IDLE,
+        +[] (gpointer) -> gboolean
+        {
+            helper.flushPending = false;
+            flushPendingScripts();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
 }
 
 void handleFrame (const char* text, size_t length)
@@ -264,7 +383,10 @@ void handleFrame (const char* text, size_t length)
         flushPendingScripts();
 
     if (type == "init" && helper.view == nullptr)
+    {
+        timing::mark ("init received");
         createView (message);
+    }
     else if (type == "navigate" && helper.view != nullptr)
         webkit_web_view_load_uri (helper.view, stringProperty (message, "url").c_str());
     else if (type == "evaluate" && helper.view != nullptr)
@@ -306,7 +428,7 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
         offset += 4 + length;
     }
     g_byte_array_remove_range (helper.received, 0, (guint) offset);
-    flushPendingScripts();
+    scheduleFlush();
     return TRUE;
 }
 
@@ -314,13 +436,19 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
 
 int main (int argc, char** argv)
 {
+    timing::mark ("helper started");
     // XEmbed needs X11, whatever the session offers.
     gdk_set_allowed_backends ("x11");
+    // The view draws in software (below), so GTK's own OpenGL is never used; without this, opening
+    // the display sets OpenGL up to choose visuals for it, loading the system's GL driver (Mesa's
+    // software one pulls in all of LLVM), which was most of GTK's start.
+    g_setenv ("GDK_GL", "disable", FALSE);
     if (! gtk_init_check (&argc, &argv))
     {
         sendSimple ("failed", "reason", "no X11 display for the editor view");
         return 1;
     }
+    timing::mark ("gtk ready");
 
     helper.received = g_byte_array_new();
     helper.pendingRequests = g_hash_table_new_full (g_direct_hash, g_direct_equal, nullptr, g_object_unref);

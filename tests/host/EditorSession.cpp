@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -76,6 +77,23 @@ int ConsoleCapture::count (const juce::String& prefix) const
     for (const auto& line : lines())
         n += line.startsWith (prefix) ? 1 : 0;
     return n;
+}
+
+std::vector<std::pair<juce::String, double>> ConsoleCapture::timestamps() const
+{
+    constexpr const char* timingPrefix = "sorrel-timing ";
+    juce::StringArray lines;
+    lines.addLines (file.getFile().loadFileAsString());
+    std::vector<std::pair<juce::String, double>> result;
+    for (const auto& line : lines)
+    {
+        if (! line.startsWith (timingPrefix))
+            continue;
+        const auto rest = line.substring ((int) std::strlen (timingPrefix));
+        result.emplace_back (rest.upToLastOccurrenceOf (" ", false, false),
+                             rest.fromLastOccurrenceOf (" ", false, false).getDoubleValue());
+    }
+    return result;
 }
 
 //==============================================================================

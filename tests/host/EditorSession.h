@@ -33,6 +33,10 @@ public:
     bool has (const juce::String& prefix) const;
     int count (const juce::String& prefix) const;
 
+    /** The opening's timestamps so far ("sorrel-timing PHASE MS" lines, written with
+        SORREL_EDITOR_TIMING set), in the order they were written. */
+    std::vector<std::pair<juce::String, double>> timestamps() const;
+
 private:
     juce::TemporaryFile file;
     int savedStdout = -1;

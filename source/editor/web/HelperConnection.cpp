@@ -1,5 +1,7 @@
 #include "editor/web/HelperConnection.h"
 
+#include "editor/web/OpeningTiming.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -80,6 +82,7 @@ bool HelperConnection::start (const juce::File& executable, juce::String& error)
     posix_spawn_file_actions_adddup2 (&actions, fds[1], childSocketFd);
 
     const auto path = executable.getFullPathName();
+    openingtiming::mark ("helper spawning");
     char* argv[] = { const_cast<char*> (path.toRawUTF8()), nullptr };
     const auto result = ::posix_spawn (&childPid, path.toRawUTF8(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy (&actions);
@@ -108,7 +111,8 @@ void HelperConnection::send (const juce::var& message)
         const auto frame = framing::encodeFrame (juce::JSON::toString (message, true));
         outgoing.append (frame.getData(), frame.getSize());
     }
-    wake();
+    if (! holdingWrites)
+        wake();
 }
 
 void HelperConnection::wake()
@@ -246,8 +250,12 @@ void HelperConnection::handleAsyncUpdate()
         }
     }
 
+    holdingWrites = true;
     for (const auto& message : messages)
         listener.helperMessage (message);
+    holdingWrites = false;
+    if (! messages.empty())
+        wake();
 
     if (nowGone)
         listener.helperGone (reason);

@@ -44,7 +44,9 @@ public:
     /** Starts `executable`; false (with the reason in `error`) when it cannot be started. */
     bool start (const juce::File& executable, juce::String& error);
 
-    /** Queues one message for the child. */
+    /** Queues one message for the child. Messages sent while the listener handles a batch of the
+        child's messages go out together once the batch is done: the answers to a burst of requests
+        reach the child in one piece, which it can act on at once. */
     void send (const juce::var& message);
 
     /** The child's process id (0 before start). */
@@ -68,6 +70,8 @@ private:
     juce::String goneReason;
     bool gone = false;
     bool goneReported = false;
+    /** Set while the listener handles a batch (message thread only). */
+    bool holdingWrites = false;
 
     framing::FrameReader reader;
 };

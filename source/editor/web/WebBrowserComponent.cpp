@@ -47,13 +47,6 @@ namespace
 })();
 )js";
 
-    template <typename Item>
-    std::vector<Item> appended (std::vector<Item> list, Item item)
-    {
-        list.push_back (std::move (item));
-        return list;
-    }
-
     /** A number as JSON, in the fewest digits that read back to the same value: those of the float
         when the value is one (the spectra and meters are), otherwise of the double. The framework's
         own writer prints about seventeen digits per number, which made formatting the two 240-point
@@ -144,25 +137,37 @@ Options Options::withNativeFunction (const juce::Identifier& name, NativeFunctio
     return copy;
 }
 
-Options Options::withEventListener (const juce::Identifier& eventId, EventListener listener) const
+Options Options::withEventListener (const juce::Identifier& eventId, EventListener listener) const&
 {
-    auto copy = *this;
-    copy.eventListeners.emplace_back (eventId, std::move (listener));
-    return copy;
+    return Options (*this).withEventListener (eventId, std::move (listener));
 }
 
-Options Options::withInitialisationData (const juce::String& name, const juce::var& value) const
+Options Options::withEventListener (const juce::Identifier& eventId, EventListener listener) &&
 {
-    auto copy = *this;
-    copy.initialisationData = appended (initialisationData, std::make_pair (name, value));
-    return copy;
+    eventListeners.emplace_back (eventId, std::move (listener));
+    return std::move (*this);
 }
 
-Options Options::withWebViewLifetimeListener (WebViewLifetimeListener* listener) const
+Options Options::withInitialisationData (const juce::String& name, const juce::var& value) const&
 {
-    auto copy = *this;
-    copy.lifetimeListeners.push_back (listener);
-    return copy;
+    return Options (*this).withInitialisationData (name, value);
+}
+
+Options Options::withInitialisationData (const juce::String& name, const juce::var& value) &&
+{
+    initialisationData.emplace_back (name, value);
+    return std::move (*this);
+}
+
+Options Options::withWebViewLifetimeListener (WebViewLifetimeListener* listener) const&
+{
+    return Options (*this).withWebViewLifetimeListener (listener);
+}
+
+Options Options::withWebViewLifetimeListener (WebViewLifetimeListener* listener) &&
+{
+    lifetimeListeners.push_back (listener);
+    return std::move (*this);
 }
 
 Options Options::withUserDataFolder (const juce::File& folder) const

@@ -91,17 +91,23 @@ public:
     using ResourceProvider = std::function<std::optional<Resource> (const juce::String&)>;
     using ViewFactory = std::function<std::unique_ptr<PageView>()>;
 
-    /** How a browser is built. Each with... call returns a modified copy. */
+    /** How a browser is built. Each with... call returns a modified copy. The calls a relay makes
+        (listener, initialisation data, lifetime listener) also take an expiring Options, which they
+        extend in place: an editor adds over five hundred relays, and copying the growing lists at
+        every step made building the options take tens of milliseconds. */
     class Options
     {
     public:
         Options withNativeIntegrationEnabled (bool enabled = true) const;
         Options withResourceProvider (ResourceProvider provider) const;
         Options withNativeFunction (const juce::Identifier& name, NativeFunction function) const;
-        Options withEventListener (const juce::Identifier& eventId, EventListener listener) const;
+        Options withEventListener (const juce::Identifier& eventId, EventListener listener) const&;
+        Options withEventListener (const juce::Identifier& eventId, EventListener listener) &&;
         /** Appends `value` to the array of that name in the page's window.__JUCE__.initialisationData. */
-        Options withInitialisationData (const juce::String& name, const juce::var& value) const;
-        Options withWebViewLifetimeListener (WebViewLifetimeListener* listener) const;
+        Options withInitialisationData (const juce::String& name, const juce::var& value) const&;
+        Options withInitialisationData (const juce::String& name, const juce::var& value) &&;
+        Options withWebViewLifetimeListener (WebViewLifetimeListener* listener) const&;
+        Options withWebViewLifetimeListener (WebViewLifetimeListener* listener) &&;
         /** Where the browser runtime keeps its website data. */
         Options withUserDataFolder (const juce::File& folder) const;
         /** The surface that shows the page (default: the WebKit helper view). */
@@ -109,9 +115,15 @@ public:
 
         /** Lets an object (a relay) add what it needs. */
         template <typename Builder>
-        Options withOptionsFrom (Builder& builder) const
+        Options withOptionsFrom (Builder& builder) const&
         {
             return builder.buildOptions (*this);
+        }
+
+        template <typename Builder>
+        Options withOptionsFrom (Builder& builder) &&
+        {
+            return builder.buildOptions (std::move (*this));
         }
 
         bool nativeIntegrationEnabled = false;

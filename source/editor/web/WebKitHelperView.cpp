@@ -1,5 +1,7 @@
 #include "editor/web/WebKitHelperView.h"
 
+#include "editor/web/OpeningTiming.h"
+
 #include <algorithm>
 #include <csignal>
 #include <vector>
@@ -20,8 +22,8 @@ namespace
         not resize it) by posting a message that calls back into the component through a raw
         pointer. One still queued when the component is deleted would run on freed memory, which
         closing the window just after the helper resized its view did. A retired embedding is off
-        screen at once and is deleted a second later, by when every such message has run and the
-        helper's window, the only source of them, is gone. Whatever is left at shutdown goes while
+        screen at once, lets go of the helper's window, and is deleted a second later, by when every
+        such message has run. Whatever is left at shutdown goes while
         the X connection is still open. */
     class RetiredEmbeddings final : private juce::Timer, public juce::DeletedAtShutdown
     {
@@ -37,6 +39,11 @@ namespace
             if (auto* parent = embedding->getParentComponent())
                 parent->removeChildComponent (embedding.get());
             embedding->setVisible (false);
+            // Let go of the helper's window now. The framework hands each X event to the first
+            // embedding that names the event's window; a new helper started within the second
+            // (the window reopened) often gets the same window id on the X server, and the retired
+            // embedding would take the events meant for the new one, which then never maps it.
+            embedding->removeClient();
             retired.push_back ({ std::move (embedding), juce::Time::getMillisecondCounter() + keepMs });
             if (! isTimerRunning())
                 startTimer (keepMs / 4);
@@ -189,6 +196,7 @@ void WebKitHelperView::helperMessage (const juce::var& message)
         embedded = std::make_unique<juce::XEmbedComponent> ((unsigned long) plugId, true, false);
         addAndMakeVisible (*embedded);
         resized();
+        openingtiming::mark ("plug embedded");
     }
     else if (type == "message")
     {
@@ -202,11 +210,14 @@ void WebKitHelperView::helperMessage (const juce::var& message)
         juce::WeakReference<WebKitHelperView> weakThis (this);
         host->handleResourceRequest (
             message.getProperty ("path", {}).toString(),
-            [weakThis, id] (std::optional<std::vector<std::byte>> data, const juce::String& mimeType)
+            [weakThis, id, path = message.getProperty ("path", {}).toString()] (
+                std::optional<std::vector<std::byte>> data, const juce::String& mimeType)
             {
                 auto* self = weakThis.get();
                 if (self == nullptr)
                     return;
+                if (path == "/")
+                    openingtiming::mark ("page served");
                 if (data.has_value())
                     self->send ("resource", { { "id", id },
                                               { "found", true },

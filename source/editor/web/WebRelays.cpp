@@ -22,9 +22,10 @@ WebRelayBase::WebRelayBase (juce::StringRef nameIn, juce::StringRef identifierPr
 {
 }
 
-WebBrowserComponent::Options WebRelayBase::buildOptions (const WebBrowserComponent::Options& initial)
+WebBrowserComponent::Options WebRelayBase::buildOptions (WebBrowserComponent::Options initial)
 {
-    return initial.withEventListener (identifier, [this] (juce::var event) { handleEvent (event); })
+    return std::move (initial)
+        .withEventListener (identifier, [this] (juce::var event) { handleEvent (event); })
         .withInitialisationData (initialisationListName, name)
         .withWebViewLifetimeListener (this);
 }

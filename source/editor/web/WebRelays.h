@@ -21,7 +21,7 @@ public:
 
     /** Registers the relay: its event listener, its name in the page's list of its kind, and the
         browser's lifetime so that the relay can answer. */
-    WebBrowserComponent::Options buildOptions (const WebBrowserComponent::Options& initial);
+    WebBrowserComponent::Options buildOptions (WebBrowserComponent::Options initial);
 
     /** Sends `object` to the page's state object of this relay (while a browser is showing). */
     void emitEvent (const juce::var& object);
