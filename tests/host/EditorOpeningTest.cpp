@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <map>
+#include <set>
 
 namespace sorrel::hosttest
 {
@@ -97,12 +98,17 @@ namespace
             if (auto* editor = plugin->processor().createEditorIfNeeded())
                 window = std::make_unique<EditorWindow> (std::unique_ptr<juce::AudioProcessorEditor> (editor),
                                                          juce::Point<int> { 40, 40 });
+            // Some phases may come after the first paint (WebKit's "load finished" often does): the
+            // opening is over once every phase has been reported.
             const auto painted = [&]
             {
+                std::set<juce::String> seen;
                 for (const auto& [phase, ms] : capture.timestamps())
-                    if (phase == "first paint")
-                        return true;
-                return false;
+                    seen.insert (phase);
+                for (const auto* phase : reportOrder)
+                    if (juce::String (phase) != requestPhase && seen.count (phase) == 0)
+                        return false;
+                return true;
             };
             const auto finished = runUntil (painted, firstPaintTimeoutMs, plugin.get());
             capture.end();
@@ -114,7 +120,7 @@ namespace
             EXPECT_TRUE (runUntil ([] { return helperProcesses().empty(); }, helperExitTimeoutMs, plugin.get()));
             if (! finished)
             {
-                ADD_FAILURE() << "no first paint within " << firstPaintTimeoutMs << " ms; reported:\n"
+                ADD_FAILURE() << "not every phase reported within " << firstPaintTimeoutMs << " ms; reported:\n"
                               << reported.joinIntoString ("\n");
                 return {};
             }
