@@ -34,7 +34,7 @@ run() {
     "$build/tests/$binary" --gtest_filter="$filter" --gtest_repeat="$repeat" --gtest_brief=1 || status=1
 }
 run phase/sorrel_phase_tests 'KernelSwap*:*ModeChange*:*Latency*'
-run plugin/sorrel_plugin_tests '*WhileAudioPlays*:*Latency*'
-run editor/sorrel_editor_tests 'AnalyzerFeed.*:Events.*:Functions.*'
+run plugin/sorrel_plugin_tests '*WhileAudioPlays*:*Latency*:AnalyzerFeed.*'
+run editor/sorrel_editor_tests 'Events.*:Functions.*'
 [ "$status" -eq 0 ] && echo "tsan: no reports" || echo "tsan: FAILED (reports above)"
 exit "$status"

@@ -2,8 +2,8 @@
 // with a full history (two 4096-point spectra and the events), the page view replaced by a stand-in
 // that only decodes nothing.
 
-#include "editor/AnalyzerFeed.h"
 #include "editor/PluginEditor.h"
+#include "plugin/AnalyzerFeed.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 #include "dsp/PassiveFilter.h"
 #include "dsp/SaturationStage.h"
 #include "dsp/TiltFilter.h"
-#include "editor/AnalyzerFeed.h"
 #include "parameters/ParameterPointers.h"
 #include "phase/PhaseEngines.h"
+#include "plugin/AnalyzerFeed.h"
 #include "plugin/StateFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

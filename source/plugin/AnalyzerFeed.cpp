@@ -1,4 +1,4 @@
-#include "editor/AnalyzerFeed.h"
+#include "plugin/AnalyzerFeed.h"
 
 #include <algorithm>
 #include <cstring>

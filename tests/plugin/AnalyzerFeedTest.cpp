@@ -1,6 +1,6 @@
 // The analyzer feed: the poll gate, overflow, the pause rule and emptying while the editor pulls.
 
-#include "editor/AnalyzerFeed.h"
+#include "plugin/AnalyzerFeed.h"
 
 #include <gtest/gtest.h>
 
