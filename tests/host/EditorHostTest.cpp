@@ -56,22 +56,9 @@ namespace
         std::unique_ptr<EditorWindow> window;
     };
 
-    class EditorInHost : public ::testing::TestWithParam<Format>
+    class EditorInHost : public HostedEditorTest
     {
     protected:
-        void SetUp() override
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-                GTEST_SKIP() << "no X display (scripts/test.sh runs these under Xvfb)";
-            juce::String error;
-            plugin = HostedPlugin::load (GetParam(), error);
-            ASSERT_NE (plugin, nullptr) << error;
-            plugin->prepare (48000.0, 512);
-        }
-
-        void TearDown() override { plugin = nullptr; }
-
-        std::unique_ptr<HostedPlugin> plugin;
         ConsoleCapture console;
     };
 

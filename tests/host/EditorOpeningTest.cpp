@@ -67,24 +67,19 @@ namespace
         return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
     }
 
-    class EditorOpening : public ::testing::TestWithParam<Format>
+    class EditorOpening : public HostedEditorTest
     {
     protected:
         void SetUp() override
         {
-            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-                GTEST_SKIP() << "no X display (scripts/test.sh runs these under Xvfb)";
-            juce::String error;
-            plugin = HostedPlugin::load (GetParam(), error);
-            ASSERT_NE (plugin, nullptr) << error;
-            plugin->prepare (48000.0, 512);
+            HostedEditorTest::SetUp();
             ::setenv ("SORREL_EDITOR_TIMING", "1", 1);
         }
 
         void TearDown() override
         {
             ::unsetenv ("SORREL_EDITOR_TIMING");
-            plugin = nullptr;
+            HostedEditorTest::TearDown();
         }
 
         /** Opens the editor, waits for the helper to paint the page's first frame, closes the window
@@ -133,8 +128,6 @@ namespace
             }
             return phases;
         }
-
-        std::unique_ptr<HostedPlugin> plugin;
     };
 
     TEST_P (EditorOpening, ReportsItsPhasesInTheirOrder)

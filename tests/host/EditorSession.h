@@ -7,6 +7,8 @@
 
 #include "HostedPlugin.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <sys/types.h>
 
@@ -95,5 +97,25 @@ double differingShare (const juce::File& dump, juce::Rectangle<int> region, cons
 
 /** Moves the pointer to a corner of the screen, away from any window, so nothing shows a hover state. */
 void movePointerAway();
+
+/** A test of the editor in a hosted bundle of each format: skipped without an X display; the bundle
+    is loaded and prepared at 48 kHz in 512-sample blocks. */
+class HostedEditorTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display (scripts/test.sh runs these under Xvfb)";
+        juce::String error;
+        plugin = HostedPlugin::load (GetParam(), error);
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->prepare (48000.0, 512);
+    }
+
+    void TearDown() override { plugin = nullptr; }
+
+    std::unique_ptr<HostedPlugin> plugin;
+};
 
 } // namespace sorrel::hosttest
