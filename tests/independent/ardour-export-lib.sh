@@ -47,7 +47,9 @@ ardour_export() {
         fpu="$(ardour_fpu_flags)"
         [ -n "$fpu" ] && export ARDOUR_FPU_FLAGS="$fpu"
         ulimit -c 0
-        HOME="$home" LV2_PATH="$home/.lv2" LD_PRELOAD="$refresh" SORREL_SESSION_DIR="$work/session" \
+        lv2_path="$home/.lv2"
+        [ "$format" = ACE ] && lv2_path+=":/usr/lib/lv2" # the DAW's own plug-ins
+        HOME="$home" LV2_PATH="$lv2_path" LD_PRELOAD="$refresh" SORREL_SESSION_DIR="$work/session" \
             SORREL_FORMAT="$format" SORREL_PHASE_MODE="$mode" SORREL_EXPORT_DIR="$work/export" \
             SORREL_LEAD_SAMPLES="$ardour_lead_samples" SORREL_REGION_SAMPLES="$ardour_region_samples" \
             timeout 180 ardour7-lua "$here/ardour-export.lua" > "$work/log" 2>&1

@@ -2,7 +2,8 @@
 -- generated signal, Sorrel EQ (LV2 or VST3) inserted with a bell and a high shelf and a phase mode
 -- set through the host's own parameter controls, then an export of the session through the
 -- DAW's SimpleExport. The shell compares the export with sorrel-render.
--- Arguments arrive through the environment: SORREL_SESSION_DIR, SORREL_FORMAT (LV2 or VST3),
+-- Arguments arrive through the environment: SORREL_SESSION_DIR, SORREL_FORMAT (LV2 or VST3, or ACE
+-- for the DAW's own ACE EQ with its defaults in place of Sorrel EQ, which repeat-exports.sh uses),
 -- SORREL_PHASE_MODE (0 to 3), SORREL_EXPORT_DIR, SORREL_LEAD_SAMPLES (silence before the region) and
 -- SORREL_REGION_SAMPLES.
 local dir = os.getenv ("SORREL_SESSION_DIR")
@@ -36,10 +37,11 @@ for c = 0, 1 do
 	print ("sorrel: source " .. region:source (c):to_filesource ():path ())
 end
 
-local types = { LV2 = ARDOUR.PluginType.LV2, VST3 = ARDOUR.PluginType.VST3 }
-local plugin = ARDOUR.LuaAPI.new_plugin (s, "Sorrel EQ", types[format], "")
-assert (not plugin:isnil (), "the host could not instantiate Sorrel EQ " .. format)
-assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "the host could not insert Sorrel EQ")
+local types = { LV2 = ARDOUR.PluginType.LV2, VST3 = ARDOUR.PluginType.VST3, ACE = ARDOUR.PluginType.LV2 }
+local name = format == "ACE" and "ACE EQ" or "Sorrel EQ"
+local plugin = ARDOUR.LuaAPI.new_plugin (s, name, types[format], "")
+assert (not plugin:isnil (), "the host could not instantiate " .. name .. " " .. format)
+assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "the host could not insert " .. name)
 
 -- The host's controls by name: an LV2 parameter is a property named after its URI and takes the
 -- plain value; a VST3 parameter has the parameter's name and takes the host's 0..1 travel.
@@ -66,6 +68,9 @@ local settings = {
 	{ "b2_freq", "B2 Freq", 5000, 20, 20000, 800 },
 	{ "b2_gain", "B2 Gain", -4.5, -18, 18 },
 }
+if format == "ACE" then
+	settings = {}
+end
 for _, setting in ipairs (settings) do
 	local id, name, value, low, high, centre = table.unpack (setting)
 	local control
