@@ -34,6 +34,10 @@ ardour_prepare_home() {
     mkdir -p "$1/.vst3" "$1/.lv2" "$1/.config/ardour7"
     cp -r "$2" "$1/.vst3/"
     cp -r "$3" "$1/.lv2/"
+    # The DAW trusts its VST3 cache only when the cache file's mtime is later, in whole seconds, than
+    # the module's: a scan in the second the bundle was copied leaves a cache it rejects, and a
+    # session then reports "Scan Failed" and cannot instantiate the VST3. Date the copy in the past.
+    find "$1/.vst3" -exec touch -d '1 hour ago' {} +
     cp -r "$here/ardour-config/scripts" "$here/ardour-config/export" "$1/.config/ardour7/"
 }
 

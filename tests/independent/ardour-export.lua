@@ -16,9 +16,6 @@ local exportPreset = "5d0c2b1e-8f43-4c57-9a55-0b7f1e2c9a02" -- ardour-config/exp
 local settleMicroseconds = 2000000 -- parameter smoothing and the FIR worker's design take far less
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
--- The preloaded refresh scans the VST3 in the DAW's scanner process, which the DAW gives 15 s by
--- default: too little on a machine busy with builds. 120 s, in tenths of a second.
-ARDOUR.config ():set_plugin_scan_timeout (1200)
 ARDOUR.LuaAPI.list_plugins () -- the preloaded refresh makes the VST3 known here
 local s = create_session (dir, "sorrel", rate)
 assert (s, "could not create a session")
