@@ -15,9 +15,10 @@ ardour_difference_limit_db=-100
 # unaligned destination: mixing n samples changes up to 7 floats past dst[n - 1]. Its export mixes
 # the tail of a wrapped delay line into a 1024-float buffer at such an offset, so on a CPU with
 # AVX-512 an export corrupts the heap in about one session in four, whatever plug-in is inserted
-# (the DAW's own ACE EQ and ACE Amplifier included). ARDOUR_FPU_FLAGS replaces the DAW's CPU detection: the
-# flags it would detect (flush-to-zero 0x1, denormals-are-zero 0x2, SSE 0x4, SSE2 0x8, AVX 0x10,
-# FMA 0x40) without AVX-512F (0x80) select its AVX routines, which stay inside their buffers.
+# (the DAW's own ACE EQ and ACE Amplifier included; sorrel_ardour_mix_check shows the routine's
+# fault). ARDOUR_FPU_FLAGS replaces the DAW's CPU detection: the flags it would detect (flush-to-zero
+# 0x1, denormals-are-zero 0x2, SSE 0x4, SSE2 0x8, AVX 0x10, FMA 0x40) without AVX-512F (0x80) select
+# its AVX routines, which stay inside their buffers.
 # SORREL_ARDOUR_AVX512=keep leaves the DAW's detection alone (to count its crashes).
 ardour_fpu_flags() {
     [ "${SORREL_ARDOUR_AVX512:-}" = keep ] && return 0
