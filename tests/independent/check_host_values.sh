@@ -21,6 +21,10 @@ uri="https://corvo.audio/plugins/sorrel-eq"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
 fail() { echo "host values: $*" >&2; exit 1; }
+# The DAW's AVX-512 mixing routine writes past its buffers (see ardour-export-lib.sh): steer it away.
+source "$here/ardour-export-lib.sh"
+fpu="$(ardour_fpu_flags)"
+[ -n "$fpu" ] && export ARDOUR_FPU_FLAGS="$fpu"
 for tool in ardour7-lua jalv.gtk3 jackd jack_wait xvfb-run python3; do
     command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup.sh installs scripts/packages.txt)"
 done
