@@ -14,6 +14,19 @@ namespace corvo::phase
 std::mutex& fftwPlannerLock()
 {
     static std::mutex lock;
+#if SORREL_FFTW_PLANNER_HOOKS
+    // The library is shared with the host and every other plug-in in the process, and its planner is
+    // not thread-safe: our lock orders only our own plans, while the worker may plan as the host
+    // does (a DAW analysing an export, another plug-in). FFTW's planner hooks (3.3.5 and later) make
+    // every planner call in the process take FFTW's own lock, whoever makes it; installing them
+    // again, as hosts that know of them already do, changes nothing.
+    static const bool plannerHooked = []
+    {
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
+    (void) plannerHooked;
+#endif
     return lock;
 }
 

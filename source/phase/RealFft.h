@@ -27,7 +27,9 @@ constexpr size_t alignedStride (size_t count) noexcept
 }
 
 /** The one lock around FFTW's single-precision planner, which keeps global state: only its execute
-    functions are thread-safe. Everything in the process that makes or frees an fftwf plan takes it. */
+    functions are thread-safe. Everything of ours that makes or frees an fftwf plan takes it; where
+    FFTW's threads library is linked, its first use also installs FFTW's planner lock for the whole
+    process, so the host's and other plug-ins' plans are ordered with ours. */
 std::mutex& fftwPlannerLock();
 
 /** A real-only transform pair of one power-of-two size, on FFTW in single precision.
