@@ -3,6 +3,7 @@
 #
 #   scripts/build-windows.sh                 # the plug-in bundle (and the Windows tests when configured)
 #   scripts/build-windows.sh TARGET...       # only those Ninja targets
+#   scripts/build-windows.sh --deps-only     # the packages and the MinGW libraries, nothing else
 #
 # Steps: installs the packages in scripts/packages-windows.txt that are missing; builds FFTW and expat
 # for MinGW once, from Debian's own source packages, into a prefix keyed by their versions (reused by
@@ -195,6 +196,11 @@ jpeg_prefix="$(build_dep libjpeg-turbo "$jpeg_version" . "libjpeg-turbo (static,
 png_prefix="$(build_dep libpng1.6 "$png_version" . "libpng (static)" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_LIBRARY=/usr/$triple/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triple/include)"
+
+if [ "${1:-}" = --deps-only ]; then
+    echo "build-windows: libraries in $fftw_prefix $expat_prefix $jpeg_prefix $png_prefix"
+    exit 0
+fi
 
 # Configured once, and again when a dependency was rebuilt into a new prefix.
 prefixes="$fftw_prefix;$expat_prefix;$jpeg_prefix;$png_prefix"

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SORREL_WIN_BUILD_DIR:-$root/build-win}"
 
 "$root/scripts/build-windows.sh" sorrel_core_VST3 sorrel_design_tests sorrel_win_host_tests sorrel_win_dsp_tests \
-    sorrel_win_phase_tests
+    sorrel_win_phase_tests sorrel_win_seams_tests
 
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
