@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 VST3 "Sorrel EQ.vst3" on Debian 12 with MinGW-w64, into build-win/.
 #
-#   scripts/build-windows.sh                 # the plug-in bundle (and the Windows tests when configured)
+#   scripts/build-windows.sh                 # the plug-in bundle and the zip for Windows users
 #   scripts/build-windows.sh TARGET...       # only those Ninja targets
 #   scripts/build-windows.sh --deps-only     # the packages and the MinGW libraries, nothing else
 #
@@ -209,4 +209,7 @@ if [ ! -f "$build/build.ninja" ] || ! grep -qxF "SORREL_WIN_PREFIXES:STRING=$pre
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" -DSORREL_WIN_PREFIXES="$prefixes"
 fi
 
+if [ "$#" -eq 0 ]; then
+    set -- sorrel_core_VST3 sorrel_windows_zip
+fi
 "${nice_cmd[@]}" ninja -C "$build" -j "$SORREL_JOBS" "$@"
