@@ -12,10 +12,17 @@ add_library(sorrel_host_juce STATIC)
 # Sets the generated-sources folder and links the image libraries Debian's JUCE expects.
 _juce_initialise_target(sorrel_host_juce VERSION ${PROJECT_VERSION} PRODUCT_NAME "Sorrel Host")
 
+# The Windows build hosts the VST3 alone: its plug-in is no LV2.
+if(SORREL_WINDOWS)
+    set(SORREL_HOST_LV2 0)
+else()
+    set(SORREL_HOST_LV2 1)
+endif()
+
 target_compile_definitions(sorrel_host_juce
     PUBLIC
         JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=1
+        JUCE_PLUGINHOST_LV2=${SORREL_HOST_LV2}
         JUCE_STANDALONE_APPLICATION=1
         # A test drives the message loop for a moment while it waits for a plug-in's asynchronous
         # reports (latency changes, parameter echoes): MessageManager::runDispatchLoopUntil.

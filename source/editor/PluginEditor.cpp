@@ -5,6 +5,7 @@
 #include "editor/RelayIds.h"
 #include "editor/ResourceProvider.h"
 #include "editor/ScopedBrowserArguments.h"
+#include "editor/UserDataFolder.h"
 #include "editor/web/OpeningTiming.h"
 #include "parameters/ParameterCatalogue.h"
 
@@ -31,16 +32,6 @@ juce::var toVar (const corvo::AnalyzerSpectrum::Spectrum& spectrum)
 juce::var argumentOr (const juce::Array<juce::var>& args, const juce::var& fallback)
 {
     return args.isEmpty() ? fallback : args.getReference (0);
-}
-
-/** The website data folder: "SorrelEQ/WebView2-v2" under the user's application-data folder. */
-juce::File userDataFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                      .getChildFile ("SorrelEQ")
-                      .getChildFile ("WebView2-v2");
-    folder.createDirectory(); // a failure leaves the browser to its own defaults
-    return folder;
 }
 } // namespace
 
@@ -128,7 +119,7 @@ CorvoEQAudioProcessorEditor::buildBrowserOptions (WebBrowserComponent::ViewFacto
     juce::Component::SafePointer<CorvoEQAudioProcessorEditor> safeThis (this);
 
     auto options = WebBrowserComponent::Options()
-                       .withUserDataFolder (userDataFolder())
+                       .withUserDataFolder (corvo::editorUserDataFolder())
                        .withNativeIntegrationEnabled()
                        .withResourceProvider ([] (const juce::String& path) { return corvo::getResource (path); })
                        .withViewFactory (std::move (viewFactory));

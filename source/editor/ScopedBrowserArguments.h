@@ -12,9 +12,10 @@ namespace corvo
     serialises this between the editors of several plug-in instances.
 
     The arguments turn the proxy off and resolve the resource root's host name to the loopback
-    address. The WebKit helper does not read the variable; it is kept so that the observable
-    behaviour stays the same on every platform (the variable holds its previous value, or is absent,
-    after the scope).
+    address. The WebView2 runtime reads the variable when a browser environment is created (Windows);
+    the WebKit helper does not, and it is kept on Linux so that the observable behaviour stays the same
+    on every platform (the variable holds its previous value, or is absent, after the scope). The
+    environment calls are per platform: ScopedBrowserArgumentsPosix.cpp, ScopedBrowserArgumentsWin32.cpp.
 
     Threading: any thread; blocks while another instance is inside its scope.
 */
@@ -30,6 +31,9 @@ public:
     static juce::String extendedValue (const juce::String& previous);
 
 private:
+    /** Held for the whole scope by every instance in the process. */
+    static std::mutex& environmentMutex();
+
     std::unique_lock<std::mutex> lock;
     juce::String previousValue;
     bool hadValue = false;

@@ -34,8 +34,14 @@ protected:
     std::unique_ptr<HostedPlugin> plugin;
 };
 
-/** Instantiates a HostedPluginTest suite for both formats. */
+/** Instantiates a HostedPluginTest suite for both formats; for the VST3 alone where the framework
+    hosts no LV2 (the Windows build, whose plug-in is the VST3). */
+#if JUCE_PLUGINHOST_LV2
 #define SORREL_HOST_TEST_FOR_BOTH_FORMATS(suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P (Formats, suite, testing::Values (Format::vst3, Format::lv2), FormatName())
+#else
+#define SORREL_HOST_TEST_FOR_BOTH_FORMATS(suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P (Formats, suite, testing::Values (Format::vst3), FormatName())
+#endif
 
 } // namespace sorrel::hosttest

@@ -38,10 +38,12 @@ void PluginFormats::shutdown()
 
 juce::AudioPluginFormat& PluginFormats::formatFor (Format format)
 {
-    if (format == Format::vst3)
-        return vst3;
-
-    return lv2;
+#if JUCE_PLUGINHOST_LV2
+    if (format == Format::lv2)
+        return lv2;
+#endif
+    jassert (format == Format::vst3);
+    return vst3;
 }
 
 juce::PluginDescription PluginFormats::describeBuiltBundle (Format format, juce::String& error)
@@ -52,6 +54,7 @@ juce::PluginDescription PluginFormats::describeBuiltBundle (Format format, juce:
     {
         vst3.findAllTypesForFile (found, paths::vst3Bundle);
     }
+#if JUCE_PLUGINHOST_LV2
     else
     {
         // LV2 plug-ins are found by URI in the folders the lilv world has loaded; add the folder that
@@ -65,6 +68,7 @@ juce::PluginDescription PluginFormats::describeBuiltBundle (Format format, juce:
 
         lv2.findAllTypesForFile (found, paths::lv2PluginUri);
     }
+#endif
 
     if (found.size() != 1)
     {

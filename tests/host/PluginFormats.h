@@ -63,8 +63,10 @@ private:
     juce::AudioPluginFormat& formatFor (Format format);
 
     juce::VST3PluginFormat vst3;
+#if JUCE_PLUGINHOST_LV2
     juce::LV2PluginFormat lv2;
     bool lv2BundleFolderScanned = false;
+#endif
 };
 
 } // namespace sorrel::hosttest

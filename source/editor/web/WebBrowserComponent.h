@@ -194,7 +194,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (WebBrowserComponent)
 };
 
-/** The view used when the options name none: the WebKit helper process (WebKitHelperView.cpp). */
+/** The view used when the options name none: the WebKit helper process on Linux
+    (WebKitHelperView.cpp), WebView2 on Windows (WebView2PageView.cpp). */
 std::unique_ptr<PageView> createDefaultPageView();
 
 } // namespace corvo::web
