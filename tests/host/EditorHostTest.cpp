@@ -329,22 +329,39 @@ namespace
         // helper's toolkit (as the SORREL click above allows for), and the helper's window can lose
         // the focus to the host's settling window just as it is pressed (the page logs "window
         // blur" and lets the solo go, as it must): either way the hold is made again.
-        for (int attempt = 0; attempt < 3; ++attempt)
+        // A focus loss that lands while the held level is read, after the audition began, counts too:
+        // the level is read again with a new hold.
+        double held = 0.0;
+        const auto windowHasFocus = [&]
         {
+            const auto log = console.lines().joinIntoString ("\n");
+            return log.lastIndexOf ("window focus") > log.lastIndexOf ("window blur");
+        };
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            // A press while the host's window still holds the focus is answered by a blur: it is
+            // made once the helper's window has the focus back (or after a second, when the press
+            // must bring it).
+            runUntil (windowHasFocus, 1000, plugin.get());
             const auto pressesBefore = console.count ("pointerdown ");
             const auto blursBefore = console.count ("window blur");
+            const auto focusKept = [&] { return console.count ("window blur") == blursBefore; };
             pressAt (origin + *solo);
             const auto pressed =
                 runUntil ([&] { return console.count ("pointerdown ") > pressesBefore; }, 3000, plugin.get());
-            if (pressed &&
-                runUntil ([&] { return auditioning() || console.count ("window blur") > blursBefore; }, 5000) &&
+            if (pressed && runUntil ([&] { return auditioning() || ! focusKept(); }, 5000) && focusKept() &&
                 auditioning())
-                break;
+            {
+                held = sineLevelDb (*plugin, 20);
+                // The page's log of a blur trails it by a few of the editor's ticks.
+                runUntil ([] { return false; }, 300, plugin.get());
+                if (focusKept())
+                    break;
+            }
             release();
             std::cout << "editor: solo hold " << attempt + 1 << " was lost; again" << std::endl;
             runUntil ([&] { return ! auditioning(); }, 2000, plugin.get());
         }
-        const auto held = sineLevelDb (*plugin, 20);
         release();
         runUntil ([&] { return ! auditioning(); }, 5000);
         const auto after = sineLevelDb (*plugin, 20);
