@@ -47,7 +47,10 @@ class FirModeStart : public ::testing::TestWithParam<StartCase>
 
 TEST_P (FirModeStart, NothingArrivesBeforeTheLatency)
 {
-    const auto [mode, rate, start] = GetParam();
+    // Plain copies: a lambda below uses them, and C++17 lambdas cannot capture structured bindings.
+    const auto mode = GetParam().mode;
+    const auto rate = GetParam().rate;
+    const auto start = GetParam().start;
     const auto d = corvo::rateMultiplierFor (rate);
     const auto latency = modeLatency (mode, d);
     constexpr int hostBlock = 256;
