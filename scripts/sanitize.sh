@@ -5,7 +5,8 @@
 #
 # Left out: the real-time tests and the soak (their allocator replacements cannot share a process
 # with ASan's; scripts/rtsan.sh covers the real-time scenarios), the page's tests (JavaScript), and
-# the independent hosts, which are not built with the sanitizer runtimes our modules need.
+# the independent hosts and their parameter checks (host_values), which load our modules into hosts
+# not built with the sanitizer runtimes those modules need.
 # Usage: scripts/sanitize.sh [extra ctest arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,5 +22,5 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 start=$(date +%s)
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
     ctest --test-dir "$build" --output-on-failure -j "$SORREL_JOBS" --timeout 1800 \
-    -L 'unit|host|gui' -E '^independent_hosts$' "$@"
+    -L 'unit|host|gui' -E '^(independent_hosts|host_values)$' "$@"
 echo "sanitize: ctest took $(( $(date +%s) - start )) s"
