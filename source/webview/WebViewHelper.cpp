@@ -1,13 +1,14 @@
 // sorrel-webview: the process that shows the editor's page. It holds a WebKitGTK view inside a
 // GtkPlug, which the editor embeds through XEmbed, so GTK never runs inside the host process.
 //
-// It talks to the editor over the socket it inherits on file descriptor 3, in length-prefixed JSON
-// frames (a 32-bit little-endian byte count, then UTF-8 JSON). From the editor: "init" (the backend
-// script to inject at document start and the website-data folders), "navigate", "evaluate" and
-// "resource" (the answer to a request). To the editor: "ready" (the plug's window id), "message"
-// (a string the page posted), "loaded", "resource" (a request for a path under juce://juce.backend/)
-// and "failed". It exits as soon as the socket closes.
+// It talks to the editor over the socket it inherits on file descriptor 3, in the frames of
+// editor/web/HelperProtocol.h. From the editor: "init" (the backend script to inject at document
+// start and the website-data folders), "navigate", "evaluate" and "resource" (the answer to a
+// request). To the editor: "ready" (the plug's window id), "message" (a string the page posted),
+// "loaded", "resource" (a request for a path under juce://juce.backend/) and "failed". It exits as
+// soon as the socket closes.
 
+#include "editor/web/HelperProtocol.h"
 #include "editor/web/OpeningTiming.h"
 
 #include <gtk/gtk.h>
@@ -26,9 +27,11 @@ namespace
 {
 
 namespace timing = corvo::web::openingtiming;
+namespace protocol = corvo::web::helperprotocol;
+namespace field = protocol::field;
+namespace kind = protocol::kind;
 
 constexpr int editorFd = 3;
-constexpr guint32 maximumFrameBytes = 64u * 1024u * 1024u;
 constexpr int defaultWidth = 1040;
 constexpr int defaultHeight = 620;
 
@@ -85,9 +88,8 @@ void sendObject (JsonObject* object)
     json_node_unref (node);
 
     const auto length = (guint32) strlen (text);
-    const unsigned char header[4] = { (unsigned char) (length & 0xff), (unsigned char) ((length >> 8) & 0xff),
-                                      (unsigned char) ((length >> 16) & 0xff),
-                                      (unsigned char) ((length >> 24) & 0xff) };
+    unsigned char header[protocol::lengthBytes];
+    protocol::encodeLength (length, header);
     writeAll (reinterpret_cast<const char*> (header), sizeof (header));
     writeAll (text, length);
     g_free (text);
@@ -96,7 +98,7 @@ void sendObject (JsonObject* object)
 JsonObject* newMessage (const char* type)
 {
     auto* object = json_object_new();
-    json_object_set_string_member (object, "type", type);
+    json_object_set_string_member (object, field::type, type);
     return object;
 }
 
@@ -130,7 +132,7 @@ void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result,
 {
     auto* value = webkit_javascript_result_get_js_value (result);
     gchar* text = jsc_value_to_string (value);
-    sendSimple ("message", "text", text);
+    sendSimple (kind::message, field::text, text);
     g_free (text);
 }
 
@@ -143,7 +145,7 @@ void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
     else if (event == WEBKIT_LOAD_FINISHED)
     {
         timing::mark ("load finished");
-        sendSimple ("loaded");
+        sendSimple (kind::loaded);
     }
 }
 
@@ -208,7 +210,7 @@ gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* erro
 
 gboolean onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)
 {
-    sendSimple ("failed", "reason", "the web content process ended");
+    sendSimple (kind::failed, field::reason, "the web content process ended");
     return FALSE;
 }
 
@@ -222,31 +224,32 @@ void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
     }
     g_hash_table_insert (helper.pendingRequests, GUINT_TO_POINTER (id), g_object_ref (request));
 
-    auto* message = newMessage ("resource");
-    json_object_set_int_member (message, "id", id);
+    auto* message = newMessage (kind::resource);
+    json_object_set_int_member (message, field::id, id);
     const auto* path = webkit_uri_scheme_request_get_path (request);
-    json_object_set_string_member (message, "path", path != nullptr && *path != '\0' ? path : "/");
+    json_object_set_string_member (message, field::path, path != nullptr && *path != '\0' ? path : "/");
     sendObject (message);
     json_object_unref (message);
 }
 
 void answerResource (JsonObject* message)
 {
-    const auto id = (guint) numberProperty (message, "id");
+    const auto id = (guint) numberProperty (message, field::id);
     auto* request =
         static_cast<WebKitURISchemeRequest*> (g_hash_table_lookup (helper.pendingRequests, GUINT_TO_POINTER (id)));
     if (request == nullptr)
         return;
 
-    if (booleanProperty (message, "found"))
+    if (booleanProperty (message, field::found))
     {
-        const auto encoded = stringProperty (message, "data");
+        const auto encoded = stringProperty (message, field::data);
         gsize length = 0;
         guchar* data =
             encoded.empty() ? static_cast<guchar*> (g_malloc (1)) : g_base64_decode (encoded.c_str(), &length);
         auto* bytes = g_bytes_new_take (data, length);
         auto* stream = g_memory_input_stream_new_from_bytes (bytes);
-        webkit_uri_scheme_request_finish (request, stream, (gint64) length, stringProperty (message, "mime").c_str());
+        webkit_uri_scheme_request_finish (request, stream, (gint64) length,
+                                          stringProperty (message, field::mime).c_str());
         g_object_unref (stream);
         g_bytes_unref (bytes);
     }
@@ -263,8 +266,8 @@ void answerResource (JsonObject* message)
 
 void createView (JsonObject* init)
 {
-    const auto dataDir = stringProperty (init, "dataDir");
-    const auto cacheDir = stringProperty (init, "cacheDir");
+    const auto dataDir = stringProperty (init, field::dataDir);
+    const auto cacheDir = stringProperty (init, field::cacheDir);
     auto* dataManager = webkit_website_data_manager_new (
         "base-data-directory", dataDir.empty() ? nullptr : dataDir.c_str(), "base-cache-directory",
         cacheDir.empty() ? nullptr : cacheDir.c_str(), nullptr);
@@ -278,7 +281,7 @@ void createView (JsonObject* init)
     timing::mark ("web context created");
 
     auto* contentManager = webkit_user_content_manager_new();
-    const auto userScript = stringProperty (init, "userScript");
+    const auto userScript = stringProperty (init, field::userScript);
     if (! userScript.empty())
     {
         auto* script = webkit_user_script_new (userScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -325,8 +328,8 @@ void createView (JsonObject* init)
     gdk_display_sync (gtk_widget_get_display (helper.plug));
 
     timing::mark ("plug offered");
-    auto* message = newMessage ("ready");
-    json_object_set_int_member (message, "plug", (gint64) gtk_plug_get_id (GTK_PLUG (helper.plug)));
+    auto* message = newMessage (kind::ready);
+    json_object_set_int_member (message, field::plug, (gint64) gtk_plug_get_id (GTK_PLUG (helper.plug)));
     sendObject (message);
     json_object_unref (message);
 
@@ -376,28 +379,28 @@ void handleFrame (const char* text, size_t length)
     }
     auto* message = json_node_get_object (root);
 
-    const auto type = stringProperty (message, "type");
+    const auto type = stringProperty (message, field::type);
     if (g_getenv ("SORREL_WEBVIEW_DEBUG") != nullptr)
         g_printerr ("sorrel-webview: frame %s\n", type.c_str());
-    if (type != "evaluate")
+    if (type != kind::evaluate)
         flushPendingScripts();
 
-    if (type == "init" && helper.view == nullptr)
+    if (type == kind::init && helper.view == nullptr)
     {
         timing::mark ("init received");
         createView (message);
     }
-    else if (type == "navigate" && helper.view != nullptr)
-        webkit_web_view_load_uri (helper.view, stringProperty (message, "url").c_str());
-    else if (type == "evaluate" && helper.view != nullptr)
+    else if (type == kind::navigate && helper.view != nullptr)
+        webkit_web_view_load_uri (helper.view, stringProperty (message, field::url).c_str());
+    else if (type == kind::evaluate && helper.view != nullptr)
     {
         // Each script on its own: one that throws must not stop the ones after it, and its error
         // still reaches the console.
         helper.pendingScripts += "try {\n";
-        helper.pendingScripts += stringProperty (message, "script");
+        helper.pendingScripts += stringProperty (message, field::script);
         helper.pendingScripts += "\n} catch (e) { setTimeout (() => { throw e; }); }\n";
     }
-    else if (type == "resource")
+    else if (type == kind::resource)
         answerResource (message);
 
     json_node_unref (root);
@@ -415,17 +418,17 @@ gboolean onEditorReadable (GIOChannel*, GIOCondition, gpointer)
     g_byte_array_append (helper.received, reinterpret_cast<const guint8*> (buffer), (guint) received);
 
     size_t offset = 0;
-    while (helper.received->len - offset >= 4)
+    constexpr auto prefix = protocol::lengthBytes;
+    while (helper.received->len - offset >= prefix)
     {
         const auto* bytes = helper.received->data + offset;
-        const auto length =
-            (guint32) bytes[0] | ((guint32) bytes[1] << 8) | ((guint32) bytes[2] << 16) | ((guint32) bytes[3] << 24);
-        if (length > maximumFrameBytes)
+        const auto length = protocol::decodeLength (bytes);
+        if (length > protocol::maximumFrameBytes)
             quit();
-        if (helper.received->len - offset - 4 < length)
+        if (helper.received->len - offset - prefix < length)
             break;
-        handleFrame (reinterpret_cast<const char*> (bytes + 4), length);
-        offset += 4 + length;
+        handleFrame (reinterpret_cast<const char*> (bytes + prefix), length);
+        offset += prefix + length;
     }
     g_byte_array_remove_range (helper.received, 0, (guint) offset);
     scheduleFlush();
@@ -445,7 +448,7 @@ int main (int argc, char** argv)
     g_setenv ("GDK_GL", "disable", FALSE);
     if (! gtk_init_check (&argc, &argv))
     {
-        sendSimple ("failed", "reason", "no X11 display for the editor view");
+        sendSimple (kind::failed, field::reason, "no X11 display for the editor view");
         return 1;
     }
     timing::mark ("gtk ready");

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -69,6 +70,78 @@ TEST (Framing, FramesSurviveAnySplitAndOversizeBreaksTheStream)
     EXPECT_FALSE (reader.append (huge, sizeof (huge)));
     EXPECT_FALSE (reader.nextFrame().has_value());
     EXPECT_TRUE (reader.isBroken());
+}
+
+TEST (HelperProtocol, EveryMessageKindRoundTripsFromEitherSide)
+{
+    namespace protocol = corvo::web::helperprotocol;
+    namespace field = protocol::field;
+
+    // A value of the member's type as the senders write it: numbers for ids and window ids (one
+    // beyond 32 bits), a flag, text with characters outside ASCII and JSON's own punctuation.
+    const auto valueFor = [] (const char* member) -> juce::var
+    {
+        if (protocol::is (member, field::id))
+            return 17;
+        if (protocol::is (member, field::plug))
+            return (juce::int64) 0x1'0040'0003;
+        if (protocol::is (member, field::found))
+            return true;
+        return juce::String::fromUTF8 ("\"") + member + juce::String::fromUTF8 (" \xc3\xa9\n}{");
+    };
+
+    // The editor frames with framing::encodeFrame; the helper writes the prefix itself.
+    const auto helperFrame = [] (const juce::String& json)
+    {
+        unsigned char prefix[protocol::lengthBytes];
+        protocol::encodeLength ((std::uint32_t) json.getNumBytesAsUTF8(), prefix);
+        juce::MemoryBlock frame (prefix, sizeof (prefix));
+        frame.append (json.toRawUTF8(), json.getNumBytesAsUTF8());
+        return frame;
+    };
+
+    juce::MemoryBlock stream;
+    for (const auto& k : protocol::messageKinds)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty (field::type, k.type);
+        for (const auto* member : k.members)
+            if (member != nullptr)
+                object->setProperty (member, valueFor (member));
+        const auto json = juce::JSON::toString (juce::var (object), true);
+        const auto frame =
+            k.sender == protocol::Sender::editor ? corvo::web::framing::encodeFrame (json) : helperFrame (json);
+        stream.append (frame.getData(), frame.getSize());
+    }
+
+    corvo::web::framing::FrameReader reader;
+    std::vector<juce::var> received;
+    for (size_t offset = 0; offset < stream.getSize(); offset += 5)
+    {
+        ASSERT_TRUE (reader.append (static_cast<const char*> (stream.getData()) + offset,
+                                    juce::jmin ((size_t) 5, stream.getSize() - offset)));
+        while (auto frame = reader.nextFrame())
+            received.push_back (juce::JSON::parse (*frame));
+    }
+
+    ASSERT_EQ (received.size(), std::size (protocol::messageKinds));
+    for (size_t i = 0; i < received.size(); ++i)
+    {
+        const auto& k = protocol::messageKinds[i];
+        EXPECT_EQ (received[i].getProperty (field::type, {}).toString(), k.type) << i;
+        for (const auto* member : k.members)
+        {
+            if (member == nullptr)
+                continue;
+            EXPECT_EQ (received[i].getProperty (member, {}), valueFor (member)) << k.type << " " << member;
+        }
+    }
+
+    // The prefix is little-endian whatever the machine.
+    unsigned char prefix[protocol::lengthBytes];
+    protocol::encodeLength (0x04030201u, prefix);
+    EXPECT_EQ (std::vector<int> (prefix, prefix + 4), (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ (protocol::decodeLength (prefix), 0x04030201u);
 }
 
 TEST (ScopedBrowserArguments, ExtendsTheVariableAndPutsItBack)

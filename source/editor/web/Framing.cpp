@@ -7,8 +7,8 @@ juce::MemoryBlock encodeFrame (const juce::String& json)
 {
     const auto utf8 = json.toRawUTF8();
     const auto length = (juce::uint32) json.getNumBytesAsUTF8();
-    const juce::uint8 header[4] = { (juce::uint8) (length & 0xff), (juce::uint8) ((length >> 8) & 0xff),
-                                    (juce::uint8) ((length >> 16) & 0xff), (juce::uint8) ((length >> 24) & 0xff) };
+    unsigned char header[helperprotocol::lengthBytes];
+    helperprotocol::encodeLength (length, header);
     juce::MemoryBlock frame (header, sizeof (header));
     frame.append (utf8, length);
     return frame;
@@ -27,11 +27,9 @@ bool FrameReader::append (const void* data, size_t numBytes)
     }
     pending.append (data, numBytes);
 
-    if (pending.getSize() >= 4)
+    if (pending.getSize() >= helperprotocol::lengthBytes)
     {
-        const auto* bytes = static_cast<const juce::uint8*> (pending.getData());
-        const auto length = (juce::uint32) bytes[0] | ((juce::uint32) bytes[1] << 8) | ((juce::uint32) bytes[2] << 16) |
-                            ((juce::uint32) bytes[3] << 24);
+        const auto length = helperprotocol::decodeLength (static_cast<const unsigned char*> (pending.getData()));
         if (length > maximumFrameBytes)
             broken = true;
     }
@@ -40,22 +38,22 @@ bool FrameReader::append (const void* data, size_t numBytes)
 
 std::optional<juce::String> FrameReader::nextFrame()
 {
-    if (broken || pending.getSize() - readOffset < 4)
+    constexpr auto prefix = helperprotocol::lengthBytes;
+    if (broken || pending.getSize() - readOffset < prefix)
         return std::nullopt;
 
-    const auto* bytes = static_cast<const juce::uint8*> (pending.getData()) + readOffset;
-    const auto length = (juce::uint32) bytes[0] | ((juce::uint32) bytes[1] << 8) | ((juce::uint32) bytes[2] << 16) |
-                        ((juce::uint32) bytes[3] << 24);
+    const auto* bytes = static_cast<const unsigned char*> (pending.getData()) + readOffset;
+    const auto length = helperprotocol::decodeLength (bytes);
     if (length > maximumFrameBytes)
     {
         broken = true;
         return std::nullopt;
     }
-    if (pending.getSize() - readOffset - 4 < length)
+    if (pending.getSize() - readOffset - prefix < length)
         return std::nullopt;
 
-    auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 4), (int) length);
-    readOffset += 4 + length;
+    auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + prefix), (int) length);
+    readOffset += prefix + length;
     return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/web/HelperProtocol.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -7,12 +9,10 @@
 namespace corvo::web
 {
 
-/** Length-prefixed frames between the editor and its view helper: a 32-bit little-endian byte count,
-    then that many bytes of UTF-8 JSON text. The helper writes the same format. */
+/** The editor's side of the frames it exchanges with its view helper (see HelperProtocol.h). */
 namespace framing
 {
-    /** Frames above this size are refused: a peer that sends one is broken. */
-    constexpr juce::uint32 maximumFrameBytes = 64u * 1024u * 1024u;
+    using helperprotocol::maximumFrameBytes;
 
     /** The frame carrying `json`. */
     juce::MemoryBlock encodeFrame (const juce::String& json);

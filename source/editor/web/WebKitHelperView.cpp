@@ -1,5 +1,6 @@
 #include "editor/web/WebKitHelperView.h"
 
+#include "editor/web/HelperProtocol.h"
 #include "editor/web/OpeningTiming.h"
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 
 namespace corvo::web
 {
+
+namespace field = helperprotocol::field;
+namespace kind = helperprotocol::kind;
 
 std::unique_ptr<PageView> createDefaultPageView()
 {
@@ -124,9 +128,9 @@ void WebKitHelperView::start (Host& hostToUse, const StartInfo& info)
         return;
     }
 
-    send ("init", { { "userScript", info.userScript },
-                    { "dataDir", info.userDataFolder.getFullPathName() },
-                    { "cacheDir", info.userDataFolder.getChildFile ("cache").getFullPathName() } });
+    send (kind::init, { { field::userScript, info.userScript },
+                        { field::dataDir, info.userDataFolder.getFullPathName() },
+                        { field::cacheDir, info.userDataFolder.getChildFile ("cache").getFullPathName() } });
     startTimer (startTimeoutMs);
 }
 
@@ -135,7 +139,7 @@ void WebKitHelperView::send (const juce::String& type, std::initializer_list<std
     if (connection == nullptr || failed)
         return;
     auto* object = new juce::DynamicObject();
-    object->setProperty ("type", type);
+    object->setProperty (field::type, type);
     for (const auto& [name, value] : fields)
         object->setProperty (name, value);
     connection->send (juce::var (object));
@@ -143,12 +147,12 @@ void WebKitHelperView::send (const juce::String& type, std::initializer_list<std
 
 void WebKitHelperView::goToURL (const juce::String& url)
 {
-    send ("navigate", { { "url", url } });
+    send (kind::navigate, { { field::url, url } });
 }
 
 void WebKitHelperView::evaluateJavascript (const juce::String& script)
 {
-    send ("evaluate", { { "script", script } });
+    send (kind::evaluate, { { field::script, script } });
 }
 
 void WebKitHelperView::resized()
@@ -187,30 +191,30 @@ void WebKitHelperView::helperMessage (const juce::var& message)
     if (failed || host == nullptr)
         return;
 
-    const auto type = message.getProperty ("type", {}).toString();
+    const auto type = message.getProperty (field::type, {}).toString();
 
-    if (type == "ready")
+    if (type == kind::ready)
     {
         stopTimer();
-        const auto plugId = (juce::int64) message.getProperty ("plug", 0);
+        const auto plugId = (juce::int64) message.getProperty (field::plug, 0);
         embedded = std::make_unique<juce::XEmbedComponent> ((unsigned long) plugId, true, false);
         addAndMakeVisible (*embedded);
         resized();
         openingtiming::mark ("plug embedded");
     }
-    else if (type == "message")
+    else if (type == kind::message)
     {
-        host->handlePageMessage (message.getProperty ("text", {}).toString());
+        host->handlePageMessage (message.getProperty (field::text, {}).toString());
     }
     // "loaded" (load finished) is not the page being ready: module scripts may still be loading. The
     // browser takes the page's first message as that sign instead.
-    else if (type == "resource")
+    else if (type == kind::resource)
     {
-        const auto id = message.getProperty ("id", 0);
+        const auto id = message.getProperty (field::id, 0);
         juce::WeakReference<WebKitHelperView> weakThis (this);
         host->handleResourceRequest (
-            message.getProperty ("path", {}).toString(),
-            [weakThis, id, path = message.getProperty ("path", {}).toString()] (
+            message.getProperty (field::path, {}).toString(),
+            [weakThis, id, path = message.getProperty (field::path, {}).toString()] (
                 std::optional<std::vector<std::byte>> data, const juce::String& mimeType)
             {
                 auto* self = weakThis.get();
@@ -219,17 +223,18 @@ void WebKitHelperView::helperMessage (const juce::var& message)
                 if (path == "/")
                     openingtiming::mark ("page served");
                 if (data.has_value())
-                    self->send ("resource", { { "id", id },
-                                              { "found", true },
-                                              { "mime", mimeType },
-                                              { "data", juce::Base64::toBase64 (data->data(), data->size()) } });
+                    self->send (kind::resource,
+                                { { field::id, id },
+                                  { field::found, true },
+                                  { field::mime, mimeType },
+                                  { field::data, juce::Base64::toBase64 (data->data(), data->size()) } });
                 else
-                    self->send ("resource", { { "id", id }, { "found", false } });
+                    self->send (kind::resource, { { field::id, id }, { field::found, false } });
             });
     }
-    else if (type == "failed")
+    else if (type == kind::failed)
     {
-        fail (message.getProperty ("reason", "the helper gave up").toString());
+        fail (message.getProperty (field::reason, "the helper gave up").toString());
     }
 }
 
