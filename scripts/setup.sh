@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need, then the page's npm
-# packages. Idempotent: packages that are already installed are skipped, and apt-get update runs at
-# most once, only when something is missing.
+# Installs the Debian packages a role needs, then the page's npm packages. Usage:
+#   scripts/setup.sh build   what building the plug-ins and sorrel-render needs (packages-build.txt)
+#   scripts/setup.sh [test]  that and the test stack (packages-test.txt): hosts, browsers, sanitizers
+# Idempotent: packages that are already installed are skipped, and apt-get update runs at most once,
+# only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
+role="${1:-test}"
+case "$role" in
+    build) lists=("$here/packages-build.txt") ;;
+    test) lists=("$here/packages-build.txt" "$here/packages-test.txt") ;;
+    *)
+        echo "setup: unknown role '$role' (build or test)" >&2
+        exit 2
+        ;;
+esac
+
+mapfile -t wanted < <(cat "${lists[@]}" | grep -vE '^\s*(#|$)')
 missing=()
 for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
@@ -14,7 +26,7 @@ for pkg in "${wanted[@]}"; do
 done
 
 if [ "${#missing[@]}" -eq 0 ]; then
-    echo "setup: all ${#wanted[@]} packages present"
+    echo "setup: all ${#wanted[@]} packages for the $role role present"
 else
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -8,9 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
 build="${SORREL_BUILD_DIR:-$root/build}"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 start=$(date +%s)
-"$root/scripts/build.sh"
+SORREL_CONFIGURE_ARGS="-DSORREL_BUILD_TESTS=ON -DSORREL_BUILD_BENCHMARKS=ON" "$root/scripts/build.sh"
 echo "test: build took $(( $(date +%s) - start )) s"
 
 "$root/scripts/check-format.sh"

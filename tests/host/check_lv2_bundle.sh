@@ -26,7 +26,7 @@ fail()
 }
 
 for tool in lv2ls lv2info sord_validate; do
-    command -v "$tool" > /dev/null || fail "$tool not found (scripts/packages.txt: lilv-utils, sordi)"
+    command -v "$tool" > /dev/null || fail "$tool not found (scripts/packages-test.txt: lilv-utils, sordi)"
 done
 
 [ -f "$bundle/manifest.ttl" ] || fail "no manifest.ttl in '$bundle' (was the LV2 target built?)"

@@ -26,7 +26,7 @@ source "$here/ardour-export-lib.sh"
 fpu="$(ardour_fpu_flags)"
 [ -n "$fpu" ] && export ARDOUR_FPU_FLAGS="$fpu"
 for tool in ardour7-lua jalv.gtk3 jackd jack_wait xvfb-run python3; do
-    command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup.sh installs scripts/packages.txt)"
+    command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
 work="$(mktemp -d)"
