@@ -31,7 +31,6 @@ target_link_libraries(juce_core INTERFACE "${SORREL_WIN_ZLIB}")
 add_library(PkgConfig::SORREL_FFTW3F INTERFACE IMPORTED GLOBAL)
 target_include_directories(PkgConfig::SORREL_FFTW3F INTERFACE "${SORREL_WIN_FFTW_INCLUDE}")
 target_link_libraries(PkgConfig::SORREL_FFTW3F INTERFACE "${SORREL_WIN_FFTW3F}")
-add_library(PkgConfig::SORREL_FFTW ALIAS PkgConfig::SORREL_FFTW3F)
 
 add_library(PkgConfig::SORREL_EXPAT INTERFACE IMPORTED GLOBAL)
 target_include_directories(PkgConfig::SORREL_EXPAT INTERFACE "${SORREL_WIN_EXPAT_INCLUDE}")

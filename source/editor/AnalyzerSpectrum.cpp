@@ -1,5 +1,7 @@
 #include "editor/AnalyzerSpectrum.h"
 
+#include "design/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +19,7 @@ namespace
 
 AnalyzerSpectrum::AnalyzerSpectrum()
 {
-    const double twoPi = 2.0 * 3.14159265358979323846;
+    const double twoPi = 2.0 * design::pi;
     for (int i = 0; i < historyLength; ++i)
         analysisWindow[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / (historyLength - 1)));
 }
@@ -32,7 +34,9 @@ AnalyzerSpectrum::Spectrum AnalyzerSpectrum::computeSpectrum (const float* ring,
     for (int k = 0; k < historyLength; ++k)
         fftWork[(size_t) k] = ring[(start + k) % historyLength] * analysisWindow[(size_t) k];
 
-    fft.forwardMagnitudes (fftWork.data(), magnitudes.data());
+    fft.forward (fftWork.get(), fftSpectrum.get());
+    for (int k = 0; k <= nyquistBin; ++k)
+        magnitudes[(size_t) k] = std::hypot (fftSpectrum[(size_t) (2 * k)], fftSpectrum[(size_t) (2 * k + 1)]);
 
     const double binHz = std::max (sampleRate, 1.0) / historyLength;
     Spectrum result {};

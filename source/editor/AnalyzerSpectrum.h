@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/RealFft.h"
+#include "phase/RealFft.h"
 
 #include <array>
 
@@ -37,9 +37,11 @@ public:
     static double pointEdgeHz (int j) noexcept;
 
 private:
-    RealFft fft { historyLength };
+    phase::RealFft fft { historyLength };
     std::array<float, historyLength> analysisWindow {};
-    std::array<float, historyLength> fftWork {};
+    // The transform's buffers come from the FFT library's aligned allocator.
+    phase::AlignedFloats fftWork = phase::allocateFloats (historyLength);
+    phase::AlignedFloats fftSpectrum = phase::allocateFloats (historyLength + 2);
     std::array<float, historyLength / 2 + 1> magnitudes {};
 };
 

@@ -69,7 +69,7 @@ CorvoEQAudioProcessorEditor::CorvoEQAudioProcessorEditor (CorvoEQAudioProcessor&
 CorvoEQAudioProcessorEditor::~CorvoEQAudioProcessorEditor()
 {
     stopTimer();
-    processor.soloBandIndex.store (-1);
+    processor.requestSolo (-1);
 
     fft = nullptr;
     browser = nullptr;
@@ -183,7 +183,7 @@ CorvoEQAudioProcessorEditor::buildBrowserOptions (WebBrowserComponent::ViewFacto
                                                                     ? (int) juce::jlimit (-1.0e9, 1.0e9, requested)
                                                                     : -1;
                                               if (safeThis != nullptr)
-                                                  safeThis->processor.soloBandIndex.store (band);
+                                                  safeThis->processor.requestSolo (band);
                                               complete ("ok");
                                           });
 
@@ -300,6 +300,8 @@ void CorvoEQAudioProcessorEditor::emitAnalyzerEvents()
 
 void CorvoEQAudioProcessorEditor::timerCallback()
 {
+    // A solo the page asked for holds only while this editor keeps ticking.
+    processor.keepSoloAlive();
     drainAnalyzerFeed();
     emitAnalyzerEvents();
 

@@ -14,9 +14,9 @@
     and sends the page the spectra ("analyzerPre", "analyzer"), the host sample rate ("hostFs") and,
     while a band is dynamic, the band meters ("bandDyn").
 
-    Threading: message thread only. The processor state it touches (the analyzer feed, the poll
-    time, soloBandIndex, the meters) is shared with the audio thread without locks, as the processor
-    describes.
+    Threading: message thread only. The processor state it touches (the analyzer feed, the solo
+    request and its heartbeat, the meters) is shared with the audio thread without locks, as the
+    processor describes.
 */
 class CorvoEQAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {

@@ -44,8 +44,8 @@ public:
     /** A push is dropped when the editor has not polled for this long (ms). */
     static constexpr std::int64_t pollTimeoutMs = 1000;
 
-    /** `editorPollMs` is the processor's record of the editor's latest poll (millisecond counter,
-        0: never), which the band solo reads too; the feed reads it in push and writes it in pull. */
+    /** `editorPollMs` is the processor's record of the editor's latest pull (millisecond counter,
+        0: never); the feed reads it in push and writes it in pull. */
     explicit AnalyzerFeed (std::atomic<std::uint32_t>& editorPollMs) noexcept;
 
     /** Samples waiting to be pulled (0 to capacity - 1). */

@@ -1,6 +1,5 @@
 #include "plugin/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "plugin/LatencyModel.h"
 #include "plugin/StateFile.h"
 
@@ -49,11 +48,6 @@ bool CorvoEQAudioProcessor::producesMidi() const
 {
     return false;
 }
-bool CorvoEQAudioProcessor::hasEditor() const
-{
-    return true;
-}
-
 // One program. Its name is "Default" because hosts and validators treat an empty program name as
 // a fault; there is nothing to switch to or rename.
 int CorvoEQAudioProcessor::getNumPrograms()
@@ -70,11 +64,6 @@ const juce::String CorvoEQAudioProcessor::getProgramName (int)
     return "Default";
 }
 void CorvoEQAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-juce::AudioProcessorEditor* CorvoEQAudioProcessor::createEditor()
-{
-    return new CorvoEQAudioProcessorEditor (*this);
-}
 
 bool CorvoEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -288,10 +277,22 @@ int CorvoEQAudioProcessor::pullAnalyzerSamples (float* postOut, float* preOut, i
                                              discardedStale);
 }
 
+void CorvoEQAudioProcessor::requestSolo (int band, juce::uint32 nowMs) noexcept
+{
+    soloRequest.store (band, std::memory_order_relaxed);
+    keepSoloAlive (nowMs);
+}
+
+void CorvoEQAudioProcessor::keepSoloAlive (juce::uint32 nowMs) noexcept
+{
+    // 0 is the "never" mark: a counter that reads exactly 0 stamps 1.
+    soloHeartbeatMs.store (nowMs == 0 ? 1u : nowMs, std::memory_order_relaxed);
+}
+
 int CorvoEQAudioProcessor::requestedSoloBand (juce::uint32 nowMs) const noexcept
 {
-    const auto elapsed = corvo::millisecondsSincePoll (nowMs, lastEditorPollMs.load (std::memory_order_relaxed));
-    return elapsed > (std::int64_t) editorPollTimeoutMs ? -1 : soloBandIndex.load (std::memory_order_relaxed);
+    const auto elapsed = corvo::millisecondsSincePoll (nowMs, soloHeartbeatMs.load (std::memory_order_relaxed));
+    return elapsed > (std::int64_t) soloTimeoutMs ? -1 : soloRequest.load (std::memory_order_relaxed);
 }
 
 void CorvoEQAudioProcessor::reset()

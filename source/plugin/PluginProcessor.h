@@ -32,9 +32,9 @@
     Threading:
     - audio thread: processBlock only; reads parameters through the raw atomic pointers and never
       allocates, locks or waits;
-    - host thread in prepareToPlay: holds designLock for the whole call;
+    - host thread in prepareToPlay: holds the design lock for the whole call;
     - worker "CorvoEQ FIR" (run): checks the latency every 25 ms and triggers the asynchronous
-      update when it has moved; designs kernels under designLock;
+      update when it has moved; designs kernels under the design lock;
     - message thread: construction, destruction, editor, timerCallback and handleAsyncUpdate;
     - any host thread: getStateInformation / setStateInformation (the tree's own lock; a restore
       hands the DSP reset to the audio thread through resetRequested).
@@ -58,6 +58,8 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     void reset() override;
+    /** The editor is linked in by role: the plug-ins get the web editor (editor/EditorEntry.cpp),
+        sorrel-render and the DSP tests none (plugin/HeadlessEntry.cpp). */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;
@@ -101,12 +103,6 @@ public:
     /** Set by a state restore, consumed by the next block, which clears all DSP state. */
     bool isResetPending() const noexcept { return resetRequested.load(); }
 
-    /** Bumped when a kernel design in flight must be discarded (prepare, phase-mode change, reset). */
-    std::atomic<int> designRequestCount { 0 };
-
-    /** Taken by prepare for its whole duration and by the worker around each kernel design. */
-    std::mutex designLock;
-
     /** The band filters as they run (their designs give the response the audio follows). */
     const corvo::BandFilterBank& getBandFilters() const noexcept { return bandFilters; }
     const corvo::TiltFilter& getTiltFilter() const noexcept { return tiltFilter; }
@@ -134,7 +130,7 @@ public:
     const corvo::phase::PhaseEngines& getPhaseEngines() const noexcept { return phaseEngines; }
 
     /** Designs and publishes the kernel of `mode` for the current parameters, as the worker does,
-        under designLock; true when a kernel was published. For tools and tests that do not want to
+        under the design lock; true when a kernel was published. For tools and tests that do not want to
         wait for the worker's next pass. */
     bool designKernelNow (int mode);
 
@@ -160,13 +156,24 @@ public:
         return ! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f;
     }
 
-    /** Band the editor asks to hear alone (-1: none) and the time of its last poll (message thread
-        writes, audio thread reads; plain 32-bit values; a poll time of 0 means never). The request
-        holds only while the editor polls: one not refreshed for more than this many milliseconds
-        lapses. */
-    static constexpr juce::uint32 editorPollTimeoutMs = 1000;
-    std::atomic<int> soloBandIndex { -1 };
-    std::atomic<juce::uint32> lastEditorPollMs { 0 };
+    //==============================================================================
+    // Band solo: the editor (or a tool) asks to hear one band alone and keeps asking. A request holds
+    // only while it is kept alive: one not refreshed for more than soloTimeoutMs lapses, so an
+    // editor that stops ticking (closed, hung, its host suspended) never leaves a band soloed.
+
+    /** A request not kept alive for longer than this (ms) lapses. */
+    static constexpr juce::uint32 soloTimeoutMs = 1000;
+
+    /** Asks to hear `band` (0-based) alone from now on; -1, or any index outside the bands, asks for
+        the full mix. Also keeps the request alive as of `nowMs` (the millisecond counter).
+        Threading: message thread (or a tool's render thread); the audio thread reads it lock-free. */
+    void requestSolo (int band, juce::uint32 nowMs = juce::Time::getMillisecondCounter()) noexcept;
+
+    /** Keeps the current request alive as of `nowMs`; the editor calls it on every tick. */
+    void keepSoloAlive (juce::uint32 nowMs = juce::Time::getMillisecondCounter()) noexcept;
+
+    /** The band last asked for (-1: none), whether or not the request has lapsed. */
+    int getSoloRequest() const noexcept { return soloRequest.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // The analyzer feed from the audio thread to the editor (see corvo::AnalyzerFeed).
@@ -186,8 +193,8 @@ public:
         return dynamics.bandDynMeters();
     }
 
-    /** The band the solo stage should audition now: soloBandIndex while the editor has polled within
-        the timeout (a poll stamped during the block counts as just now), else -1. */
+    /** The band the solo stage should audition now: the request while it was kept alive within the
+        timeout (a refresh stamped during the block counts as just now), else -1. Audio thread. */
     int requestedSoloBand (juce::uint32 nowMs) const noexcept;
 
 private:
@@ -267,7 +274,20 @@ private:
     std::atomic<bool> resetRequested { false };
     std::atomic<int> reportedLatency { 0 };
 
-    corvo::AnalyzerFeed analyzerFeed { lastEditorPollMs };
+    // Kernel designs: a design in flight is discarded when the request count moved since it started
+    // (prepare, phase-mode change, reset). Prepare holds the lock for its whole duration, the worker
+    // around each design.
+    std::atomic<int> designRequestCount { 0 };
+    std::mutex designLock;
+
+    // The solo request and its heartbeat (millisecond counter, 0: never): message thread writes,
+    // audio thread reads, plain 32-bit values.
+    std::atomic<int> soloRequest { -1 };
+    std::atomic<juce::uint32> soloHeartbeatMs { 0 };
+
+    // The analyzer's last pull (0: never), the gate of its feed.
+    std::atomic<juce::uint32> analyzerPollMs { 0 };
+    corvo::AnalyzerFeed analyzerFeed { analyzerPollMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvoEQAudioProcessor)
 };

@@ -2,8 +2,10 @@
 // only while a band is dynamic, and the pause rule.
 
 #include "EditorTestFixture.h"
+#include "plugin/AnalyzerFeed.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -89,7 +91,8 @@ TEST_F (Events, APauseOfMoreThanASecondEmptiesTheHistory)
     editor->runTimerTick();
     EXPECT_EQ (editor->getRingFill(), 4096);
 
-    processor.lastEditorPollMs.store (juce::Time::getMillisecondCounter() - 1500);
+    // No tick for longer than the feed waits for a pull.
+    std::this_thread::sleep_for (std::chrono::milliseconds (corvo::AnalyzerFeed::pollTimeoutMs + 100));
     editor->runTimerTick();
     EXPECT_EQ (editor->getRingFill(), 0);
     view->events.clear();

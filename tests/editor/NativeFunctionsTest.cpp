@@ -63,7 +63,7 @@ TEST_F (Functions, SoloBandStoresTheTruncatedIndex)
     for (const auto& c : cases)
     {
         EXPECT_EQ (call ("soloBand", c.args), juce::var ("ok"));
-        EXPECT_EQ (processor.soloBandIndex.load(), c.expected);
+        EXPECT_EQ (processor.getSoloRequest(), c.expected);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F (Functions, ClosingTheEditorEndsTheAuditionAndDestroysEverything)
     EXPECT_EQ (editor->getNumComboRelays(), 200);
     EXPECT_EQ (editor->getNumAttachments(), 527);
     editor = nullptr;
-    EXPECT_EQ (processor.soloBandIndex.load(), -1);
+    EXPECT_EQ (processor.getSoloRequest(), -1);
 }
 
 TEST (EditorConstruction, BrowserStartsAtTheResourceRootWithTheBackendScript)

@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
     // finding replays alone.
     for (size_t i = 0; i < defaults.size(); ++i)
         pointers.all[i]->store (defaults[i]);
-    processor->soloBandIndex.store (-1);
+    processor->requestSolo (-1);
 
     // A mono or a stereo layout, as a host would set it, with buffers to match.
     const auto numChannels = data.ConsumeBool() ? 2 : 1;
@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
         }
 
         if (data.ConsumeBool())
-            processor->soloBandIndex.store (data.ConsumeIntegralInRange (-2, corvo::NB + 1));
-        processor->lastEditorPollMs.store (juce::Time::getMillisecondCounter());
+            processor->requestSolo (data.ConsumeIntegralInRange (-2, corvo::NB + 1));
+        processor->keepSoloAlive();
 
         const auto numSamples = data.ConsumeIntegralInRange (0, maximumBlockSize);
         const auto kind = data.ConsumeIntegralInRange (0, 4);

@@ -199,8 +199,7 @@ TEST (PipelineSolo, TheAuditionHoldsWhileTheEditorPollsAndLapsesAfterASecond)
     // 100 Hz lies more than three octaves below the soloed band's octave around 1 kHz.
     const auto in = sines ({ 100.0, 100.0 }, 0.5, rate, blockSize * 8);
     auto& p = host.processor;
-    p.soloBandIndex.store (2);
-    p.lastEditorPollMs.store (juce::Time::getMillisecondCounter() - 900);
+    p.requestSolo (2, juce::Time::getMillisecondCounter() - 900);
 
     auto out = host.process (in, blockSize);
     EXPECT_EQ (p.getBandSolo().heldBand(), 2);
@@ -214,9 +213,9 @@ TEST (PipelineSolo, TheAuditionHoldsWhileTheEditorPollsAndLapsesAfterASecond)
         ASSERT_EQ (out[0][(size_t) k], in[0][(size_t) k]) << k;
     EXPECT_EQ (p.getBandSolo().heldBand(), -1);
 
-    // A poll stamped after the block read the counter (the editor polled during the block) counts
-    // as just polled, not as a poll more than a second old.
-    p.lastEditorPollMs.store (juce::Time::getMillisecondCounter() + 5);
+    // A refresh stamped after the block read the counter (the editor ticked during the block)
+    // counts as just now, not as one more than a second old.
+    p.keepSoloAlive (juce::Time::getMillisecondCounter() + 5);
     out = host.process (in, blockSize);
     EXPECT_EQ (p.getBandSolo().heldBand(), 2);
 }

@@ -186,10 +186,9 @@ namespace
             while (processor.pullAnalyzerSamples (post.data(), pre.data(), (int) post.size()) > 0)
             {
             }
-        else
-            processor.lastEditorPollMs.store (block < 16 ? now : now - lapsedPollMs);
-        // Stepping by 5 through NB + 2 values visits "none" (-1), most bands and an index past the last.
-        processor.soloBandIndex.store ((5 * block) % (NB + 2) - 1);
+        // Stepping by 5 through NB + 2 values visits "none" (-1), most bands and an index past the last;
+        // after block 16 the requests have lapsed.
+        processor.requestSolo ((5 * block) % (NB + 2) - 1, block < 16 ? now : now - lapsedPollMs);
     }
 
     /** Three saved states: as the test configured it, everything on, and a variation in another

@@ -274,8 +274,7 @@ private:
             set ("bypass", random.nextBool() ? 1.0f : 0.0f);
         if (random.nextInt (50) == 0)
         {
-            processor.soloBandIndex.store (random.nextInt (26) - 1);
-            processor.lastEditorPollMs.store (juce::Time::getMillisecondCounter());
+            processor.requestSolo (random.nextInt (26) - 1);
         }
     }
 
@@ -354,7 +353,7 @@ private:
             p->setValueNotifyingHost (p->getDefaultValue());
         set ("phaseMode", (float) mode);
         set ("satQuality", quality);
-        processor.soloBandIndex.store (-1);
+        processor.requestSolo (-1);
 
         // One block first: a state restored just before (the restorer's last one lands while it is
         // joined) or the mode change reaches the audio thread, and invalidates what was designed.

@@ -146,13 +146,10 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
 
     if (options.soloBand > 0)
     {
-        // Hold the solo the way the editor does while the user holds the band: name the band and
-        // keep polling, so the request never lapses however long the render takes.
-        settings.beforeEachBlock = [&processor, band = options.soloBand - 1]
-        {
-            processor.soloBandIndex.store (band);
-            processor.lastEditorPollMs.store (juce::Time::getMillisecondCounter());
-        };
+        // Hold the solo the way the editor does while the user holds the band: ask once and keep the
+        // request alive before every block, so it never lapses however long the render takes.
+        processor.requestSolo (options.soloBand - 1);
+        settings.beforeEachBlock = [&processor] { processor.keepSoloAlive(); };
     }
 
     RenderSummary summary;
