@@ -15,6 +15,7 @@ echo "test: build took $(( $(date +%s) - start )) s"
 
 "$root/scripts/check-format.sh"
 "$root/scripts/check-generated.sh"
+python3 "$root/scripts/check-layers.py"
 
 # The filter design library must build and pass its tests with no JUCE anywhere in sight.
 design="$root/build-design-only"
