@@ -1,7 +1,7 @@
 #include "dsp/BandFilter.h"
 
 #include "design/BandDesign.h"
-#include "dsp/BandGainTypes.h"
+#include "design/BandTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ void BandFilter::updateActive (const BandRequest& request, const BandBlock& bloc
     if (switchedOn)
     {
         smoothers.startAt (request.frequencyHz, request.gainDb, request.q,
-                           isGainType (request.type) && ! firstUpdateSincePrepare);
+                           design::hasGain (request.type) && ! firstUpdateSincePrepare);
         clearStates (0);
     }
     else
@@ -87,7 +87,7 @@ void BandFilter::updateInactive (const BandRequest& request, const BandBlock& bl
     if (count == 0)
         return;
 
-    if (isGainType (lastType) && ! smoothers.isSilentAtRest())
+    if (design::hasGain (lastType) && ! smoothers.isSilentAtRest())
     {
         smoothers.setTargets (request.frequencyHz, 0.0f, request.q);
         smoothers.advance (block.numSamples);
@@ -111,7 +111,7 @@ bool BandFilter::offsetCallsForRedesign (float offsetDb) const noexcept
 double BandFilter::staticGainDb (int type, const BandBlock& block) const noexcept
 {
     const double g = smoothers.gainDb();
-    return isGainType (type) ? g * block.amountFactor : g;
+    return design::hasGain (type) ? g * block.amountFactor : g;
 }
 
 void BandFilter::redesign (int type, int slope, float offsetDb, const BandBlock& block) noexcept

@@ -1,7 +1,6 @@
 #include "dsp/DynamicBands.h"
 
 #include "design/BandTypes.h"
-#include "dsp/BandGainTypes.h"
 #include "dsp/FiniteParameter.h"
 
 #include <cmath>
@@ -22,7 +21,7 @@ namespace
 bool isDynamicBand (const EqBandParameters& band) noexcept
 {
     return readSwitch (band.on) && std::abs (readValue (band.dynRange)) > minDynamicRangeDb &&
-           isGainType (readChoice (band.type, design::BandType::count));
+           design::hasGain (readChoice (band.type, design::BandType::count));
 }
 
 DetectorSettings readDetectorSettings (const EqBandParameters& band, int index) noexcept

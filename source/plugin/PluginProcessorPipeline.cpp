@@ -2,7 +2,6 @@
 // sub-blocks; processChunk runs the stages in order on one of them, in place.
 
 #include "design/BandTypes.h"
-#include "dsp/BandGainTypes.h"
 #include "dsp/BandSectionRouting.h"
 #include "dsp/FiniteCheck.h"
 #include "plugin/LatencyModel.h"

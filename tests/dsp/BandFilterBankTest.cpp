@@ -1,6 +1,6 @@
 #include "BandBankFixture.h"
 
-#include "dsp/BandGainTypes.h"
+#include "design/BandTypes.h"
 
 #include <array>
 #include <limits>
@@ -48,7 +48,7 @@ namespace
         ASSERT_EQ (bank->sectionCount (band), 0);
 
         params.setBand (band, "on", 1.0f);
-        const auto fades = isGainType (c.type);
+        const auto fades = design::hasGain (c.type);
         const auto scale = fades ? c.amountPercent / 100.0 : 1.0;
 
         // Frequency and Q are in place from the first block; only the gain moves.
@@ -72,7 +72,7 @@ namespace
         params.setBand (band, "on", 0.0f);
         const auto scale = c.amountPercent / 100.0;
 
-        if (! isGainType (c.type))
+        if (! design::hasGain (c.type))
         {
             update (c.blockSize);
             EXPECT_EQ (bank->sectionCount (band), 0);

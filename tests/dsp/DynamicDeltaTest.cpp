@@ -2,7 +2,7 @@
 #include "FilterTestSignals.h"
 
 #include "design/BandDesign.h"
-#include "dsp/BandGainTypes.h"
+#include "design/BandTypes.h"
 #include "dsp/DynamicBands.h"
 #include "dsp/DynamicDelta.h"
 
@@ -39,7 +39,7 @@ namespace
 
         for (int type = 0; type < BandType::count; ++type)
         {
-            if (! isGainType (type))
+            if (! design::hasGain (type))
                 continue;
             for (const auto slope : slopes)
                 for (const auto& g : gains)

@@ -2,7 +2,6 @@
 #include "FilterTestSignals.h"
 
 #include "design/BandTypes.h"
-#include "dsp/BandGainTypes.h"
 #include "dsp/DynamicBands.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +69,7 @@ namespace
         for (int t = 0; t < BandType::count; ++t)
         {
             EXPECT_EQ (detectorFamily (t), expected[t]) << "type " << t;
-            EXPECT_EQ (detectorFamily (t) != DetectorFamily::none, isGainType (t)) << "type " << t;
+            EXPECT_EQ (detectorFamily (t) != DetectorFamily::none, design::hasGain (t)) << "type " << t;
         }
 
         EXPECT_DOUBLE_EQ (detectorQ (BandType::bell, 0.05), 0.35);
