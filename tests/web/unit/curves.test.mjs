@@ -192,3 +192,78 @@ test("the passive section is 0 dB when off and adds its make-up gain unless unit
     const unity = context({ pultec: { ...flat, unity: true, lowBoost: Number.NaN, bandwidth: Number.NaN } });
     assert.ok(Math.abs(C.pultecMag(unity, 100)) < 1e-4);
 });
+
+test("a context guards raw values, keeps what is left out and never changes the one it came from", () => {
+    const base = context({ hostFs: 44100, tilt: 3 });
+    const cases = [
+        [{ phaseMode: 3 }, { combined: true }],
+        [{ phaseMode: 3.7 }, { combined: true }],
+        [{ phaseMode: 9 }, { combined: true }],
+        [{ phaseMode: Number.NaN }, { combined: false }],
+        [{ amount: 250 }, { amt: 2 }],
+        [{ amount: -5 }, { amt: 0 }],
+        [{ amount: Number.NaN }, { amt: 1 }],
+        [{ tilt: Infinity }, { tilt: 0 }],
+        [{ airLevel: Number.NaN }, { airLevel: 0 }],
+        [{ airTone: 5 }, { airTone: 2 }],
+        [{ satQuality: -1 }, { satQuality: 0 }],
+        [{ hostFs: 96000 }, { hostFs: 96000 }],
+        [{ hostFs: 0 }, { hostFs: 44100 }],
+        [{ hostFs: Number.NaN }, { hostFs: 44100 }],
+        [{ hostFs: -Infinity }, { hostFs: 44100 }],
+        [{}, { tilt: 3, hostFs: 44100, amt: 1, combined: false }],
+    ];
+    for (const [raw, expected] of cases) {
+        const next = C.curveContext(raw, base);
+        for (const [field, v] of Object.entries(expected)) assert.equal(next[field], v, JSON.stringify(raw));
+    }
+    assert.equal(base.hostFs, 44100);
+    assert.equal(base.tilt, 3);
+    assert.ok(Object.isFrozen(base));
+    assert.equal(C.curveContext({}).hostFs, 48000);
+});
+
+test("two contexts used side by side give each its own curves", () => {
+    const pultec = { lowBoost: 6, lowAtten: 2, highBoost: 5, bandwidth: 4, highAtten: 3, lowFreq: 2, highFreq: 4,
+        attenSel: 0, unity: false };
+    const bands = [eq({ g: -5, f: 400 }), eq({ g: 4, f: 2500, type: 2 }), kas({ type: 2, g: 6, f: 12000 })];
+    const make = () => [
+        context({ phaseMode: 3, amount: 60, tilt: 2, airLevel: 40, pultec, hostFs: 44100, satQuality: 0 }),
+        context({ phaseMode: 0, amount: 150, tilt: -3, airLevel: 0, pultec: null, hostFs: 96000, satQuality: 2,
+            satTab: true }),
+    ];
+    const curve = (ctx) => [30, 180, 1000, 6000, 19000].map((f) => [
+        C.laneMag(ctx, f, bands, 0), C.editCurveMag(ctx, f, bands), C.nodeCurveDb(ctx, 1, bands, f, 3, 1),
+        C.globalTermsDb(ctx, f), C.pultecMag(ctx, f), C.bandOnlyMag(ctx, bands[2], f),
+    ]).flat();
+    // Each alone, with nothing else built or evaluated in between ...
+    const aloneA = curve(make()[0]);
+    const aloneB = curve(make()[1]);
+    assert.notDeepEqual(aloneA, aloneB);
+    // ... and both built first, then evaluated in turn, value by value.
+    const [a, b] = make();
+    const fa = curve(a), fb = curve(b), again = curve(a);
+    assert.deepEqual(fa, aloneA);
+    assert.deepEqual(fb, aloneB);
+    assert.deepEqual(again, aloneA);
+});
+
+test("the passive model is worked out once per setting and follows every change of it", () => {
+    const pultec = { lowBoost: 6, lowAtten: 0, highBoost: 4, bandwidth: 5, highAtten: 0, lowFreq: 1, highFreq: 3,
+        attenSel: 1, unity: false };
+    const first = context({ pultec });
+    assert.ok(first.passiveModel);
+    // The page reads the parameters afresh each frame: an equal setting reuses the model.
+    const same = C.curveContext({ pultec: { ...pultec }, tilt: 1 }, first);
+    assert.equal(same.passiveModel, first.passiveModel);
+    assert.equal(C.curveContext({ tilt: 2 }, first).passiveModel, first.passiveModel);
+    const louder = C.curveContext({ pultec: { ...pultec, lowBoost: 9 } }, first);
+    assert.notEqual(louder.passiveModel, first.passiveModel);
+    assert.ok(C.pultecMag(louder, 40) > C.pultecMag(first, 40) + 1);
+    const off = C.curveContext({ pultec: null }, louder);
+    assert.equal(off.passiveModel, null);
+    assert.equal(C.pultecMag(off, 40), 0);
+    // Back on after being off: the model of this setting again, not one left over.
+    const back = C.curveContext({ pultec }, off);
+    assert.equal(C.pultecMag(back, 40), C.pultecMag(first, 40));
+});
