@@ -248,7 +248,7 @@ function placeToolbar() {
     bar.hidden = false;
     const { W, H } = display;
     const nx = X(b.f, W);
-    const ny = Y(nodeCurveDb(i, display.displayBands, b.f, b.g, b.q), H, display.dispRV);
+    const ny = Y(nodeCurveDb(display.curves, i, display.displayBands, b.f, b.g, b.q), H, display.dispRV);
     const tw = bar.offsetWidth, th = bar.offsetHeight;
     let left = nx + TOOLBAR_OFFSET, top = ny - TOOLBAR_OFFSET - th;
     if (left + tw > W - TOOLBAR_EDGE) left = nx - TOOLBAR_OFFSET - tw;

@@ -2,10 +2,11 @@
 // changes, so a display at rest costs little more than its drawing.
 
 import { isCutType } from "./constants.js";
-import { bandMag, curveGlobals, globalTermsDb, kasMag, nodeCurveDb } from "./curves.js";
+import { bandMag, globalTermsDb, kasMag, nodeCurveDb } from "./curves.js";
 import { Fof } from "./displayMath.js";
 
 /** @typedef {import("./curves.js").BandView} BandView */
+/** @typedef {import("./curves.js").CurveContext} CurveContext */
 
 /** Frequency of every pixel column 0..W. @type {Float64Array} */
 export let columnFreqs = new Float64Array(0);
@@ -19,18 +20,16 @@ export function setColumns(/** @type {number} */ W) {
     curveCache.clear();
 }
 
-/** Everything a band's curve depends on, as a string. */
-export function curveKey(/** @type {BandView} */ b) {
-    const g = curveGlobals();
+/** Everything a band's curve depends on in a context, as a string. */
+export function curveKey(/** @type {CurveContext} */ c, /** @type {BandView} */ b) {
     return b.kas
-        ? `${b.type}|${b.f}|${b.g}|${b.q}|${g.hostFs}|${g.satQuality}`
-        : `${b.type}|${b.f}|${b.g}|${b.q}|${b.slope}|${g.combined}|${g.amt}`;
+        ? `${b.type}|${b.f}|${b.g}|${b.q}|${c.hostFs}|${c.satQuality}`
+        : `${b.type}|${b.f}|${b.g}|${b.q}|${b.slope}|${c.combined}|${c.amt}`;
 }
 
-/** Tilt, air and passive section settings, as a string. */
-export function globalKey() {
-    const g = curveGlobals();
-    return `${g.tilt}|${g.airLevel}|${g.airTone}|${JSON.stringify(g.pultec)}`;
+/** A context's tilt, air and passive section settings, as a string. */
+export function globalKey(/** @type {CurveContext} */ c) {
+    return `${c.tilt}|${c.airLevel}|${c.airTone}|${c.passiveKey}`;
 }
 
 /** Node heights by band index, kept while the node and the curve it sits on are unchanged. */
@@ -39,53 +38,54 @@ const nodeCache = new Map();
 /**
  * Height in dB of band i's node (nodeCurveDb), reusing the last value while neither the band nor any
  * band of its lane and layer nor the global terms changed.
+ * @param {CurveContext} c
  * @param {number} i
  * @param {BandView[]} bands
  * @param {string[]} laneKeys signature of each lane of the EQ layer (0..2) and of the kas layer (3)
  */
-export function nodeDb(i, bands, laneKeys) {
+export function nodeDb(c, i, bands, laneKeys) {
     const b = bands[i];
-    const key = `${curveKey(b)}|${b.chan}|${b.kas || isCutType(b.type) ? "" : laneKeys[b.kas ? 3 : b.chan]}`;
+    const key = `${curveKey(c, b)}|${b.chan}|${b.kas || isCutType(b.type) ? "" : laneKeys[b.kas ? 3 : b.chan]}`;
     const hit = nodeCache.get(i);
     if (hit && hit.key === key) return hit.db;
-    const db = nodeCurveDb(i, bands, b.f, b.g, b.q);
+    const db = nodeCurveDb(c, i, bands, b.f, b.g, b.q);
     nodeCache.set(i, { key, db });
     return db;
 }
 
 /** The signature of every lane's bands: the three EQ lanes (with the global terms on lane 0) and the kas layer. */
-export function laneSignatures(/** @type {BandView[]} */ bands) {
+export function laneSignatures(/** @type {CurveContext} */ c, /** @type {BandView[]} */ bands) {
     const keys = ["", "", "", ""];
     bands.forEach((b, i) => {
-        if (b.on) keys[b.kas ? 3 : b.chan] += `${i}:${curveKey(b)};`;
+        if (b.on) keys[b.kas ? 3 : b.chan] += `${i}:${curveKey(c, b)};`;
     });
-    keys[0] += globalKey();
+    keys[0] += globalKey(c);
     return keys;
 }
 
 /**
  * A band's level at every pixel column, recomputed only when its inputs changed.
+ * @param {CurveContext} c
  * @param {string} slot cache slot (band index, or a variant of it)
  * @param {BandView} b
  */
-export function bandCurve(slot, b) {
-    const g = curveGlobals();
-    const key = curveKey(b);
+export function bandCurve(c, slot, b) {
+    const key = curveKey(c, b);
     const hit = curveCache.get(slot);
     if (hit && hit.key === key) return hit.db;
     const db = hit ? hit.db : new Float64Array(columnFreqs.length);
     for (let x = 0; x < columnFreqs.length; ++x)
-        db[x] = b.kas ? kasMag(b, columnFreqs[x]) : bandMag(b, columnFreqs[x], g.combined, g.amt);
+        db[x] = b.kas ? kasMag(c, b, columnFreqs[x]) : bandMag(b, columnFreqs[x], c.combined, c.amt);
     curveCache.set(slot, { key, db });
     return db;
 }
 
 /** Tilt, air and passive section at every column (the stereo lane's extra terms). */
-export function globalCurve() {
-    const key = globalKey();
+export function globalCurve(/** @type {CurveContext} */ c) {
+    const key = globalKey(c);
     const hit = curveCache.get("global");
     if (hit && hit.key === key) return hit.db;
-    const db = Float64Array.from(columnFreqs, (f) => globalTermsDb(f));
+    const db = Float64Array.from(columnFreqs, (f) => globalTermsDb(c, f));
     curveCache.set("global", { key, db });
     return db;
 }

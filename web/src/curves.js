@@ -2,7 +2,8 @@
 // page from the parameter values with formulas that mirror the processor's designs. Closed-form analogue
 // magnitudes for most types; the processor's exact shelf and high-cut designs at 48 kHz; in the cut/boost
 // phase mode the analogue targets of the FIR worker; saturation bands as cookbook sections at the host
-// rate times their oversampling. Pure: importable in Node for tests.
+// rate times their oversampling. Pure: every setting besides the bands comes in a curve context built by
+// curveContext, whose owner (the display) keeps it; importable in Node for tests.
 
 import { CUT_ORDERS, FMAX, FMIN, KFAM, SLOPE_L, clamp, isGainType, slopeIndex } from "./constants.js";
 import { makeProHighCutCoeffs, PRO_MAX_SECTION_Q } from "./cutDesign.js";
@@ -40,50 +41,62 @@ const AIR_CORNER_MAX = 21600;
 export const CACHE_LIMIT = 128;
 
 /**
- * Everything besides the bands that the curves depend on; set by the page before each frame.
- * @typedef {{ combined: boolean, amt: number, tilt: number, airLevel: number, airTone: number,
- *             pultec: import("./passive.js").PassiveSettings | null, satQuality: number, hostFs: number,
- *             satTab: boolean }} CurveGlobals
+ * Raw parameter values the curves depend on besides the bands, as the page reads them (anything may be
+ * out of range or not a number; curveContext guards each).
+ * @typedef {{ phaseMode?: number, amount?: number, tilt?: number, airLevel?: number, airTone?: number,
+ *           pultec?: import("./passive.js").PassiveSettings | null, satQuality?: number, hostFs?: number,
+ *           satTab?: boolean }} CurveSettings
  */
-
-/** @type {CurveGlobals} */
-const globals = {
-    combined: false, amt: 1, tilt: 0, airLevel: 0, airTone: 1, pultec: null, satQuality: 0, hostFs: 48000,
-    satTab: false,
-};
-
-/** @type {import("./passive.js").PassiveModel | null} */
-let pultecModelCache = null;
-let pultecKey = "";
 
 /**
- * Updates the curve globals from raw parameter values (guarded here: the page passes what it reads).
- * @param {{ phaseMode?: number, amount?: number, tilt?: number, airLevel?: number, airTone?: number,
- *           pultec?: import("./passive.js").PassiveSettings | null, satQuality?: number, hostFs?: number,
- *           satTab?: boolean }} v
+ * Everything besides the bands that the curves depend on, guarded, with the passive section's model
+ * worked out once for its setting (passiveKey names that setting). combined is true in the cut/boost
+ * phase mode; amt is the global amount as a factor (0..2).
+ * @typedef {{ combined: boolean, amt: number, tilt: number, airLevel: number, airTone: number,
+ *             pultec: import("./passive.js").PassiveSettings | null,
+ *             passiveModel: import("./passive.js").PassiveModel | null, passiveKey: string, satQuality: number,
+ *             hostFs: number, satTab: boolean }} CurveContextFields
  */
-export function setCurveGlobals(v) {
-    if (v.phaseMode !== undefined) globals.combined = clamp(Math.trunc(v.phaseMode) || 0, 0, 3) === 3;
-    if (v.amount !== undefined) globals.amt = Number.isNaN(v.amount) ? 1 : clamp(v.amount, 0, 200) / 100;
-    if (v.tilt !== undefined) globals.tilt = Number.isFinite(v.tilt) ? v.tilt : 0;
-    if (v.airLevel !== undefined) globals.airLevel = Number.isFinite(v.airLevel) ? v.airLevel : 0;
-    if (v.airTone !== undefined) globals.airTone = clamp(Math.trunc(v.airTone) || 0, 0, 2);
-    if (v.satQuality !== undefined) globals.satQuality = clamp(Math.trunc(v.satQuality) || 0, 0, 2);
-    if (v.hostFs !== undefined && Number.isFinite(v.hostFs) && v.hostFs > 0) globals.hostFs = v.hostFs;
-    if (v.satTab !== undefined) globals.satTab = v.satTab;
+
+/**
+ * A curve context as curveContext returns it: frozen, so contexts used side by side cannot disturb
+ * each other.
+ * @typedef {Readonly<CurveContextFields>} CurveContext
+ */
+
+/** The neutral context: not the cut/boost mode, amount 100 %, no tilt, air or passive section, 48 kHz. */
+export const NEUTRAL_CURVES = /** @type {CurveContext} */ (Object.freeze({
+    combined: false, amt: 1, tilt: 0, airLevel: 0, airTone: 1, pultec: null, passiveModel: null, passiveKey: "",
+    satQuality: 0, hostFs: 48000, satTab: false,
+}));
+
+/**
+ * A context from raw parameter values: each value given replaces the one of `previous` (guarded here:
+ * the page passes what it reads), each one left out keeps it, and a host rate that is not a positive
+ * finite number is ignored. The passive model of `previous` is reused while the setting is the same.
+ * @param {CurveSettings} v
+ * @param {CurveContext} [previous]
+ * @returns {CurveContext}
+ */
+export function curveContext(v, previous = NEUTRAL_CURVES) {
+    const c = /** @type {CurveContextFields} */ ({ ...previous });
+    if (v.phaseMode !== undefined) c.combined = clamp(Math.trunc(v.phaseMode) || 0, 0, 3) === 3;
+    if (v.amount !== undefined) c.amt = Number.isNaN(v.amount) ? 1 : clamp(v.amount, 0, 200) / 100;
+    if (v.tilt !== undefined) c.tilt = Number.isFinite(v.tilt) ? v.tilt : 0;
+    if (v.airLevel !== undefined) c.airLevel = Number.isFinite(v.airLevel) ? v.airLevel : 0;
+    if (v.airTone !== undefined) c.airTone = clamp(Math.trunc(v.airTone) || 0, 0, 2);
+    if (v.satQuality !== undefined) c.satQuality = clamp(Math.trunc(v.satQuality) || 0, 0, 2);
+    if (v.hostFs !== undefined && Number.isFinite(v.hostFs) && v.hostFs > 0) c.hostFs = v.hostFs;
+    if (v.satTab !== undefined) c.satTab = v.satTab;
     if (v.pultec !== undefined) {
-        globals.pultec = v.pultec;
+        c.pultec = v.pultec;
         const key = v.pultec ? JSON.stringify(v.pultec) : "";
-        if (key !== pultecKey) {
-            pultecKey = key;
-            pultecModelCache = v.pultec ? passiveModel(v.pultec) : null;
+        if (key !== previous.passiveKey) {
+            c.passiveKey = key;
+            c.passiveModel = v.pultec ? passiveModel(v.pultec) : null;
         }
     }
-}
-
-/** A copy of the current globals (for tests and the display). */
-export function curveGlobals() {
-    return { ...globals };
+    return Object.freeze(c);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -404,77 +417,81 @@ export function kasRbjDb(
 }
 
 /** Level of a saturation band in dB at f: its boost shape at the host rate times the oversampling. */
-export function kasMag(/** @type {BandView} */ band, /** @type {number} */ f) {
+export function kasMag(/** @type {CurveContext} */ c, /** @type {BandView} */ band, /** @type {number} */ f) {
     const family = KFAM(band.type);
     if (family < 0) return 0;
-    const fs = globals.hostFs * OVERSAMPLING[globals.satQuality];
+    const fs = c.hostFs * OVERSAMPLING[c.satQuality];
     return kasRbjDb(family, f, band.f, clamp(band.g, 0, 12), clamp(band.q, 0.1, 10), fs);
 }
 
 /** The passive-style section in dB at f; 0 when it is off. */
-export function pultecMag(/** @type {number} */ f) {
-    if (!globals.pultec || !pultecModelCache) return 0;
-    return passiveDb(pultecModelCache, f, globals.pultec.unity);
+export function pultecMag(/** @type {CurveContext} */ c, /** @type {number} */ f) {
+    if (!c.pultec || !c.passiveModel) return 0;
+    return passiveDb(c.passiveModel, f, c.pultec.unity);
 }
 
 /** Global tilt, air and the passive section at f: the terms of the stereo lane. */
-export function globalTermsDb(/** @type {number} */ f) {
+export function globalTermsDb(/** @type {CurveContext} */ c, /** @type {number} */ f) {
     let db = 0;
-    const t = globals.tilt;
+    const t = c.tilt;
     if (Math.abs(t) >= 0.01) db += shelfDb(false, f, TILT_CENTRE_HZ, -t / 2) + shelfDb(true, f, TILT_CENTRE_HZ, t / 2);
-    const m = globals.airLevel / 100;
+    const m = c.airLevel / 100;
     if (m > 0.001) {
-        const F = Math.min(AIR_CORNERS[globals.airTone], AIR_CORNER_MAX);
+        const F = Math.min(AIR_CORNERS[c.airTone], AIR_CORNER_MAX);
         const hp = 1 / Math.sqrt(1 + (F / f) ** 2);
         db += 20 * Math.log10(1 + m * hp);
     }
-    return db + pultecMag(f);
+    return db + pultecMag(c, f);
 }
 
-/** A band's own level: kasMag for a saturation band, else bandMag in the current mode and amount. */
-export function bandOnlyMag(/** @type {BandView} */ band, /** @type {number} */ f) {
-    return band.kas ? kasMag(band, f) : bandMag(band, f, globals.combined, globals.amt);
+/** A band's own level: kasMag for a saturation band, else bandMag in the context's mode and amount. */
+export function bandOnlyMag(/** @type {CurveContext} */ c, /** @type {BandView} */ band, /** @type {number} */ f) {
+    return band.kas ? kasMag(c, band, f) : bandMag(band, f, c.combined, c.amt);
 }
 
 /**
  * Sum in dB of the bands that are on in a lane and layer; lane 0 (outside the "kas" layer) adds the
  * tilt, air and passive section.
+ * @param {CurveContext} c
  * @param {number} f
  * @param {readonly BandView[]} bands
  * @param {number} lane
  * @param {Layer} [layer]
  */
-export function laneMag(f, bands, lane, layer = "all") {
+export function laneMag(c, f, bands, lane, layer = "all") {
     let db = 0;
     for (const b of bands) {
         if (!b.on || b.chan !== lane) continue;
         if (layer === "eq" && b.kas) continue;
         if (layer === "kas" && !b.kas) continue;
-        db += b.kas ? kasMag(b, f) : bandMag(b, f, globals.combined, globals.amt);
+        db += b.kas ? kasMag(c, b, f) : bandMag(b, f, c.combined, c.amt);
     }
-    if (lane === 0 && layer !== "kas") db += globalTermsDb(f);
+    if (lane === 0 && layer !== "kas") db += globalTermsDb(c, f);
     return db;
 }
 
 /** The curve being edited: the stereo lane of the kas layer while the SAT tab shows, else of the EQ layer. */
-export function editCurveMag(/** @type {number} */ f, /** @type {readonly BandView[]} */ bands) {
-    return laneMag(f, bands, 0, globals.satTab ? "kas" : "eq");
+export function editCurveMag(
+    /** @type {CurveContext} */ c, /** @type {number} */ f, /** @type {readonly BandView[]} */ bands,
+) {
+    return laneMag(c, f, bands, 0, c.satTab ? "kas" : "eq");
 }
 
 /**
  * Level at which a node is drawn: cut nodes sit on their own curve, every other node on the sum of
  * its lane and layer with the band replaced by (on, f, g, q).
+ * @param {CurveContext} c
  * @param {number} index
  * @param {readonly BandView[]} bands
  * @param {number} f
  * @param {number} g
  * @param {number} q
  */
-export function nodeCurveDb(index, bands, f, g, q) {
+export function nodeCurveDb(c, index, bands, f, g, q) {
     const own = bands[index];
     const moved = { ...own, on: true, f, g, q };
-    if (!own.kas && (own.type === 3 || own.type === 4)) return bandOnlyMag(moved, f);
+    if (!own.kas && (own.type === 3 || own.type === 4)) return bandOnlyMag(c, moved, f);
     const replaced = bands.slice();
     replaced[index] = moved;
-    return laneMag(f, replaced, own.chan, own.kas ? "kas" : "eq");
+    return laneMag(c, f, replaced, own.chan, own.kas ? "kas" : "eq");
 }

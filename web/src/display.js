@@ -5,7 +5,7 @@
 
 import { AUTO_RANGE_SAMPLE_PX, DISP_STEPS, NB, clamp, isGainType } from "./constants.js";
 import { columnFreqs, setColumns } from "./curveCache.js";
-import { curveGlobals, editCurveMag, pultecMag, setCurveGlobals } from "./curves.js";
+import { NEUTRAL_CURVES, curveContext, editCurveMag, pultecMag } from "./curves.js";
 import {
     Fof, SILENCE_DB, SPECTRUM_POINTS, Y, autoRange, glide, meterValues, releaseFactor, spectrumTargets, stepDynamic,
     stepSpectrum,
@@ -46,6 +46,13 @@ export const display = {
     /** Scope size in CSS pixels. */
     W: 0,
     H: 0,
+    /**
+     * What the curves depend on besides the bands: rebuilt from the parameters at the start of each
+     * frame and from each host rate the editor reports (setHostFs); the pointer and the controls read
+     * the last one.
+     * @type {import("./curves.js").CurveContext}
+     */
+    curves: NEUTRAL_CURVES,
 };
 
 /** Takes a spectrum event into the output ("analyzer") or input ("analyzerPre") targets. */
@@ -105,9 +112,14 @@ function fitCanvas() {
 // ---------------------------------------------------------------------------------------------------
 // The frame
 
-/** Reads the parameters the curves depend on besides the bands. */
-function updateCurveGlobals() {
-    setCurveGlobals({
+/** Takes the host's sample rate into the curve context; one not positive and finite is ignored. */
+export function setHostFs(/** @type {number} */ fs) {
+    display.curves = curveContext({ hostFs: fs }, display.curves);
+}
+
+/** Reads the parameters the curves depend on besides the bands; the host rate is kept. */
+function updateCurves() {
+    display.curves = curveContext({
         phaseMode: choiceIndex("phaseMode", 4),
         amount: value("amount"),
         tilt: value("tilt"),
@@ -122,7 +134,7 @@ function updateCurveGlobals() {
                 highFreq: choiceIndex("plHighFreq", 7), attenSel: choiceIndex("plAttenSel", 3), unity: isOn("pultecUnity"),
             }
             : null,
-    });
+    }, display.curves);
 }
 
 /** Hooks run at the end of each frame (value fields, node toolbar). @type {(() => void)[]} */
@@ -149,8 +161,9 @@ export function draw() {
     if (Math.abs(display.dispR - display.dispRV) < 0.01) display.dispRV = display.dispR;
     paint.r = display.dispRV;
 
-    updateCurveGlobals();
-    const { amt } = curveGlobals();
+    updateCurves();
+    const curves = display.curves;
+    const { amt } = curves;
 
     // Node smoothing
     /** @type {BandView[]} */
@@ -198,8 +211,8 @@ export function draw() {
     const need = { hi: 0, lo: 0 };
     const both = (/** @type {number[]} */ [hi, lo]) => { need.hi = Math.max(need.hi, hi); need.lo = Math.min(need.lo, lo); };
     const satTab = editingKas();
-    if (satTab) { drawEqLayer(bands, dynBands, motion, both); drawKasLayer(bands, both); }
-    else { drawKasLayer(bands, both); drawEqLayer(bands, dynBands, motion, both); }
+    if (satTab) { drawEqLayer(curves, bands, dynBands, motion, both); drawKasLayer(curves, bands, both); }
+    else { drawKasLayer(curves, bands, both); drawEqLayer(curves, bands, dynBands, motion, both); }
 
     // Own gains and the passive section's dips
     for (const b of motion ? dynBands : bands) {
@@ -207,9 +220,9 @@ export function draw() {
         if (b.kas) both([Math.max(b.g, 0), 0]);
         else if (isGainType(b.type)) both([b.g * amt, b.g * amt]);
     }
-    if (curveGlobals().pultec) {
+    if (curves.pultec) {
         let lo = 0;
-        for (let x = 0; x <= W; x += AUTO_RANGE_SAMPLE_PX) lo = Math.min(lo, pultecMag(columnFreqs[x]));
+        for (let x = 0; x <= W; x += AUTO_RANGE_SAMPLE_PX) lo = Math.min(lo, pultecMag(curves, columnFreqs[x]));
         both([0, lo]);
     }
     display.need = Math.max(need.hi, -need.lo);
@@ -218,7 +231,7 @@ export function draw() {
     // Add marker
     if (pointer.hoverX !== null && pointer.dragB < 0) {
         const x = pointer.hoverX;
-        const y = Y(editCurveMag(Fof(x, W), bands), H, display.dispRV);
+        const y = Y(editCurveMag(curves, Fof(x, W), bands), H, display.dispRV);
         ctx.beginPath();
         ctx.arc(x, y, 7.5, 0, 2 * Math.PI);
         ctx.fillStyle = colours.scope;
@@ -232,7 +245,7 @@ export function draw() {
         ctx.stroke();
     }
 
-    drawNodes(bands, display.dynDisp);
+    drawNodes(curves, bands, display.dynDisp);
 
     // Rubber band
     if (pointer.rb) {

@@ -9,21 +9,23 @@ import { value } from "./params.js";
 import { editingKas, page } from "./state.js";
 
 /** @typedef {import("./curves.js").BandView} BandView */
+/** @typedef {import("./curves.js").CurveContext} CurveContext */
 
 /** Sampling step of the individual curves (px). */
 const CURVE_STEP_PX = 2;
 
 /**
  * Kas layer: each kas band that is on, boosting and of a shape family, dashed in khaki.
+ * @param {CurveContext} curves the frame's curve context
  * @param {BandView[]} bands
  * @param {(e: number[]) => void} gather
  */
-export function drawKasLayer(bands, gather) {
+export function drawKasLayer(curves, bands, gather) {
     const satTab = editingKas();
     for (let i = NB; i < 2 * NB; ++i) {
         const b = bands[i];
         if (!b.on || !(b.g > 0.005) || KFAM(b.type) < 0) continue;
-        const db = bandCurve(String(i), b);
+        const db = bandCurve(curves, String(i), b);
         const selected = i === page.sel;
         const alpha = satTab ? (selected ? 0.96 : 0.56) : 0.18;
         const width = satTab ? (selected ? 2.5 : 1.8) : 1.1;
@@ -35,25 +37,26 @@ export function drawKasLayer(bands, gather) {
 /**
  * EQ layer: range envelope, individual band curves, then each lane's sum (static, and dynamic while
  * bands move).
+ * @param {CurveContext} curves the frame's curve context
  * @param {BandView[]} bands
  * @param {BandView[]} dynBands
  * @param {boolean} motion
  * @param {(e: number[]) => void} gather
  */
-export function drawEqLayer(bands, dynBands, motion, gather) {
+export function drawEqLayer(curves, bands, dynBands, motion, gather) {
     const { W } = paint;
     const satTab = editingKas();
     const sel = page.sel;
     const selBand = sel >= 0 && sel < NB ? bands[sel] : null;
     const active = !satTab && selBand && selBand.on ? selBand.chan : 0;
     const somethingSelected = sel >= 0 && page.selSet.size > 0;
-    const g = globalCurve();
+    const g = globalCurve(curves);
     const sumOf = (/** @type {BandView[]} */ list, /** @type {number} */ lane, /** @type {string} */ variant) => {
         const sum = scratch(`${lane}${variant}`, W + 1);
         for (let i = 0; i < NB; ++i) {
             const b = list[i];
             if (!b.on || b.chan !== lane) continue;
-            const db = bandCurve(variant && list[i] !== bands[i] ? `${i}${variant}` : String(i), b);
+            const db = bandCurve(curves, variant && list[i] !== bands[i] ? `${i}${variant}` : String(i), b);
             for (let x = 0; x <= W; ++x) sum[x] += db[x];
         }
         if (lane === 0) for (let x = 0; x <= W; ++x) sum[x] += g[x];
@@ -65,7 +68,7 @@ export function drawEqLayer(bands, dynBands, motion, gather) {
         for (let i = 0; i < NB; ++i) {
             const b = bands[i];
             if (!b.on || b.chan !== lane || isGainType(b.type)) continue;
-            const db = bandCurve(String(i), b);
+            const db = bandCurve(curves, String(i), b);
             for (let x = 0; x <= W; ++x) sum[x] += db[x];
         }
         return sum;
@@ -98,12 +101,12 @@ export function drawEqLayer(bands, dynBands, motion, gather) {
         for (let i = 0; i < NB; ++i) {
             const b = bands[i];
             if (!b.on || i === sel) continue;
-            const db = bandCurve(String(i), b);
+            const db = bandCurve(curves, String(i), b);
             strokeCurve(db, CURVE_STEP_PX, laneColour(b.chan), 0.32, 1.2);
             if (isGainType(b.type)) gather(extremes(db, CURVE_STEP_PX));
         }
         if (selBand && selBand.on) {
-            const db = bandCurve(String(sel), selBand);
+            const db = bandCurve(curves, String(sel), selBand);
             strokeCurve(db, CURVE_STEP_PX, laneColour(selBand.chan), 0.7, 1.5, 0.12);
             if (isGainType(selBand.type)) gather(extremes(db, CURVE_STEP_PX));
         }
@@ -134,10 +137,11 @@ export function drawEqLayer(bands, dynBands, motion, gather) {
 
 /**
  * Nodes: the layer not edited first (small, faint), then the edited layer with its selection marks.
+ * @param {CurveContext} curves the frame's curve context
  * @param {BandView[]} bands
  * @param {number[]} dynDisp displayed dynamic offset per EQ band
  */
-export function drawNodes(bands, dynDisp) {
+export function drawNodes(curves, bands, dynDisp) {
     const ctx = paint.ctx;
     const { W, H, r: dispRV } = paint;
     const kasEdit = editingKas();
@@ -145,14 +149,14 @@ export function drawNodes(bands, dynDisp) {
     const selBand = sel >= 0 && sel < NB ? bands[sel] : null;
     const active = !kasEdit && selBand && selBand.on ? selBand.chan : 0;
     const layers = kasEdit ? [[0, NB], [NB, 2 * NB]] : [[NB, 2 * NB], [0, NB]];
-    const laneKeys = laneSignatures(bands);
+    const laneKeys = laneSignatures(curves, bands);
     layers.forEach(([from, to], layerIndex) => {
         const edited = layerIndex === 1;
         for (let i = from; i < to; ++i) {
             const b = bands[i];
             if (!b.on) continue;
             const x = X(b.f, W);
-            const nodeLevel = nodeDb(i, bands, laneKeys);
+            const nodeLevel = nodeDb(curves, i, bands, laneKeys);
             const y = Y(nodeLevel, H, dispRV);
             const colour = b.kas ? colours.khaki : laneColour(b.chan);
             if (!edited) {

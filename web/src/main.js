@@ -1,7 +1,6 @@
 // The page's entry: binds the parameters, builds the controls, starts the event intake and the display.
 
 import { buildControls, renderControls } from "./controls.js";
-import { curveGlobals } from "./curves.js";
 import { startDiagnostics } from "./diagnostics.js";
 import { display, draw, startDisplay } from "./display.js";
 import { startEvents } from "./events.js";
@@ -27,7 +26,9 @@ function queueRender() {
 
 // The page's own state is open to inspection (browser tests, development); it holds no parameters.
 /** @type {any} */ (window).sorrelPage = {
-    page, pointer, display, draw, curveGlobals, nodePoints,
+    page, pointer, display, draw, nodePoints,
+    /** The display's current curve context (the host rate and the settings of the last frame). */
+    curves: () => display.curves,
     /** Every parameter's value by ID, as the page reads it. */
     params: () => {
         const s = takeSnapshot();

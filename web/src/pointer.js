@@ -62,7 +62,8 @@ export function nodePoints(/** @type {number} */ from = layer()[0], /** @type {n
     for (let i = from; i < to; ++i) {
         const b = bands[i];
         if (!b.on) continue;
-        points.push({ index: i, x: X(b.f, display.W), y: Y(nodeCurveDb(i, bands, b.f, b.g, b.q), display.H, display.dispRV) });
+        const y = Y(nodeCurveDb(display.curves, i, bands, b.f, b.g, b.q), display.H, display.dispRV);
+        points.push({ index: i, x: X(b.f, display.W), y });
     }
     return points;
 }
@@ -70,7 +71,7 @@ export function nodePoints(/** @type {number} */ from = layer()[0], /** @type {n
 /** True within 12 px of the edited curve at the pointer's frequency. */
 function nearCurve(/** @type {number} */ x, /** @type {number} */ y) {
     if (display.displayBands.length === 0) return false;
-    const cy = Y(editCurveMag(Fof(x, display.W), display.displayBands), display.H, display.dispRV);
+    const cy = Y(editCurveMag(display.curves, Fof(x, display.W), display.displayBands), display.H, display.dispRV);
     return Math.abs(cy - y) <= CURVE_CATCH_PX;
 }
 

@@ -22,7 +22,7 @@ test("all 527 relays are bound, getHostFs is asked once and its answer and hostF
         assert.ok([...requested].some((r) => r.endsWith(id)), id);
     const invokes = all.filter((m) => m.eventId === "__juce__invoke");
     assert.deepEqual(invokes.map((m) => m.payload.name), ["getHostFs"]);
-    const fs = () => page.evaluate(() => /** @type {any} */ (window).sorrelPage.curveGlobals().hostFs);
+    const fs = () => page.evaluate(() => /** @type {any} */ (window).sorrelPage.curves().hostFs);
     assert.equal(await fs(), 48000);
     await emit(page, "__juce__complete", { promiseId: invokes[0].payload.resultId, result: 0 });
     assert.equal(await fs(), 48000, "0 (not prepared yet) is not a rate");
