@@ -45,7 +45,9 @@ const nodeCache = new Map();
  */
 export function nodeDb(c, i, bands, laneKeys) {
     const b = bands[i];
-    const key = `${curveKey(c, b)}|${b.chan}|${b.kas || isCutType(b.type) ? "" : laneKeys[b.kas ? 3 : b.chan]}`;
+    // An EQ cut sits on its own curve; every other node (saturation cuts included) on its lane's sum.
+    const ownCurveOnly = !b.kas && isCutType(b.type);
+    const key = `${curveKey(c, b)}|${b.chan}|${ownCurveOnly ? "" : laneKeys[b.kas ? 3 : b.chan]}`;
     const hit = nodeCache.get(i);
     if (hit && hit.key === key) return hit.db;
     const db = nodeCurveDb(c, i, bands, b.f, b.g, b.q);

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import * as C from "../../../web/src/curves.js";
+import { laneSignatures, nodeDb } from "../../../web/src/curveCache.js";
 
 const golden = JSON.parse(readFileSync(new URL("../golden-responses.json", import.meta.url), "utf8"));
 
@@ -266,4 +267,17 @@ test("the passive model is worked out once per setting and follows every change 
     // Back on after being off: the model of this setting again, not one left over.
     const back = C.curveContext({ pultec }, off);
     assert.equal(C.pultecMag(back, 40), C.pultecMag(first, 40));
+});
+
+test("a cached node follows the other bands of its lane, saturation bands included", () => {
+    const ctx = context();
+    // Node 0 of each pair sits on the sum of its lane; node 1 changes under it.
+    for (const make of [eq, kas]) {
+        const bands = [make({ f: 1000, g: 6 }), make({ f: 1400, g: 3 })];
+        const before = nodeDb(ctx, 0, bands, laneSignatures(ctx, bands));
+        bands[1] = make({ f: 1400, g: 9 });
+        const after = nodeDb(ctx, 0, bands, laneSignatures(ctx, bands));
+        assert.notEqual(after, before);
+        assert.equal(after, C.nodeCurveDb(ctx, 0, bands, 1000, 6, 1), make === kas ? "saturation" : "eq");
+    }
 });
