@@ -35,6 +35,7 @@ constexpr int maximumDesignPasses = 2;
 // samples at 48 kHz): a block may be played again this many times, so an input can reach that.
 constexpr int maximumRepeats = 80;
 
+juce::ScopedJuceInitialiser_GUI* initialiser = nullptr;
 CorvoEQAudioProcessor* processor = nullptr;
 std::vector<float> defaults;
 bool trace = false;
@@ -81,8 +82,9 @@ float sampleFor (FuzzedDataProvider& data, int kind, float amplitude, int k, int
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Deliberately never destroyed: libFuzzer leaves through exit(), and static destructors of the
-    // framework's shutdown list would run in the wrong order.
-    new juce::ScopedJuceInitialiser_GUI();
+    // framework's shutdown list would run in the wrong order. Held in a global, so LeakSanitizer
+    // counts it as still in use rather than lost.
+    initialiser = new juce::ScopedJuceInitialiser_GUI();
     trace = std::getenv ("SORREL_FUZZ_TRACE") != nullptr;
     processor = new CorvoEQAudioProcessor();
     processor->stopBackgroundWork();

@@ -15,14 +15,16 @@
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* initialiser = nullptr;
 CorvoEQAudioProcessor* processor = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Deliberately never destroyed: libFuzzer leaves through exit(), and static destructors of the
-    // framework's shutdown list would run in the wrong order.
-    new juce::ScopedJuceInitialiser_GUI();
+    // framework's shutdown list would run in the wrong order. Held in a global, so LeakSanitizer
+    // counts it as still in use rather than lost.
+    initialiser = new juce::ScopedJuceInitialiser_GUI();
     processor = new CorvoEQAudioProcessor();
     processor->stopBackgroundWork();
     return 0;
