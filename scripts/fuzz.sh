@@ -32,7 +32,10 @@ fi
 
 "$root/scripts/sanitizer-tree.sh" sorrel_state_fuzzer sorrel_process_fuzzer
 
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+# LeakSanitizer on: libFuzzer checks every input that allocated more than it freed, and the process
+# at exit (the framework's known leaks are in the suppressions file).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A single input that runs this long is a hang: the run fails on it.
 per_input_timeout=10

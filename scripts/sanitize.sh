@@ -17,7 +17,10 @@ start=$(date +%s)
 "$root/scripts/sanitizer-tree.sh"
 echo "sanitize: build took $(( $(date +%s) - start )) s"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0:strict_string_checks=1:check_initialization_order=1}"
+# LeakSanitizer checks every test process at exit; the framework's known leaks are listed, with their
+# causes, in the suppressions file.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/sanitizers/lsan-suppressions.txt:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 start=$(date +%s)
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \

@@ -2,6 +2,10 @@
 
 #include <fftw3.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -11,9 +15,37 @@
 namespace corvo::phase
 {
 
+namespace
+{
+#if defined(__linux__)
+    /** Keeps the shared library that holds `symbol` loaded until the process ends. */
+    void pinLibraryOf (void* symbol) noexcept
+    {
+        Dl_info info {};
+        if (dladdr (symbol, &info) != 0 && info.dli_fname != nullptr)
+            (void) dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+#endif
+} // namespace
+
 std::mutex& fftwPlannerLock()
 {
     static std::mutex lock;
+#if defined(__linux__)
+    // FFTW keeps its planner (some 120 kB of solver tables) in the library's static data and frees it
+    // only in fftwf_cleanup, which no plug-in may call while another might share the library. Were
+    // the library unloaded with our module (a host that uses no FFTW itself, scanning or reopening
+    // plug-ins), each load would lose one planner; pinned, every load finds the same one.
+    static const bool libraryPinned = []
+    {
+        pinLibraryOf (reinterpret_cast<void*> (&fftwf_execute));
+#if SORREL_FFTW_PLANNER_HOOKS
+        pinLibraryOf (reinterpret_cast<void*> (&fftwf_make_planner_thread_safe));
+#endif
+        return true;
+    }();
+    (void) libraryPinned;
+#endif
 #if SORREL_FFTW_PLANNER_HOOKS
     // The library is shared with the host and every other plug-in in the process, and its planner is
     // not thread-safe: our lock orders only our own plans, while the worker may plan as the host
