@@ -5,6 +5,7 @@
 #include "dsp/BoostDifference.h"
 #include "dsp/DoublePair.h"
 #include "dsp/FiniteParameter.h"
+#include "dsp/SaturationBandKernels.h"
 #include "dsp/SaturationShaper.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ namespace
     constexpr double fadeSeconds = 0.005;
 
     /** A weight fading towards 0 is set to 0 below this. */
-    constexpr double fadeFloor = 0.001;
+    constexpr double fadeFloor = bandFadeFloor;
 
     /** Redesign thresholds: frequency (Hz), gain (dB), Q and processing rate (Hz). */
     constexpr double frequencyTolerance = 0.001;
@@ -80,11 +81,13 @@ void SaturationStage::Band::clearState() noexcept
     fade = 0.0;
 }
 
-void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const ParameterPointers& params)
+void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const ParameterPointers& params,
+                               SimdPath path)
 {
+    simdPath = path;
     hostRate = sampleRate;
     maximumBlockSize = std::max (1, newMaximumBlockSize);
-    oversampling.prepare (maximumBlockSize);
+    oversampling.prepare (maximumBlockSize, path);
 
     sums.assign ((size_t) (maxChannels * maximumBlockSize * maxOversampling), 0.0);
     inputs.assign (sums.size(), 0.0);
@@ -331,7 +334,14 @@ void SaturationStage::runAtRate (const Frames& io, const BlockContext& block, in
 void SaturationStage::runBand (Band& band, const BlockContext& block) noexcept
 {
     const auto& mode = satModeParams (block.depth);
+    if (simdPath == SimdPath::avx2)
+        runBandWide (band, block, mode);
+    else
+        runBandNarrow (band, block, mode);
+}
 
+void SaturationStage::runBandNarrow (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept
+{
     switch (band.colour)
     {
         case SatColour::clean:
@@ -365,6 +375,77 @@ void SaturationStage::runBand (Band& band, const BlockContext& block) noexcept
             break;
         }
     }
+}
+
+void SaturationStage::runBandWide (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept
+{
+    // Both channels' sections and memories in the lanes of the pass; in mono the right lane repeats the
+    // left one and is not stored back.
+    const auto stereo = block.numChannels > 1;
+    auto& left = band.filter[0];
+    auto& right = band.filter[stereo ? 1 : 0];
+
+    BandPass pass {};
+    pass.input = inputs.data();
+    pass.sums = sums.data();
+    pass.frames = block.numSamples;
+    for (int lane = 0; lane < maxChannels; ++lane)
+    {
+        const auto& f = lane == 0 ? left : right;
+        pass.b0[lane] = f.b0;
+        pass.b1[lane] = f.b1;
+        pass.b2[lane] = f.b2;
+        pass.a1[lane] = f.a1;
+        pass.a2[lane] = f.a2;
+        pass.s1[lane] = f.s1;
+        pass.s2[lane] = f.s2;
+    }
+    pass.residue = block.residueOnly ? 1.0 : 0.0;
+    pass.fade = band.fade;
+    pass.target = band.fadeTarget;
+    pass.keep = block.fadeKeep;
+    pass.settled = isSettled (band.fade, band.fadeTarget, block.fadeKeep);
+
+    switch (band.colour)
+    {
+        case SatColour::clean:
+            avx2Bands::clean (pass, CleanShape (mode));
+            break;
+        case SatColour::glow:
+            avx2Bands::glow (pass, GlowShape (mode));
+            break;
+        case SatColour::silk:
+        {
+            SilkPass silk {};
+            for (int lane = 0; lane < maxChannels; ++lane)
+            {
+                const auto& s = band.silk[(size_t) (lane == 0 || ! stereo ? 0 : 1)];
+                silk.envelope[lane] = s.envelope;
+                silk.s1[lane] = s.s1;
+                silk.s2[lane] = s.s2;
+                silk.previousLowpass[lane] = s.previousLowpass;
+                silk.previousOutput[lane] = s.previousOutput;
+            }
+            avx2Bands::silk (pass, silk, SilkCoefficients::make (block.rate, mode));
+            for (int lane = 0; lane < (stereo ? maxChannels : 1); ++lane)
+                band.silk[(size_t) lane] = { silk.envelope[lane], silk.s1[lane], silk.s2[lane],
+                                             silk.previousLowpass[lane], silk.previousOutput[lane] };
+            break;
+        }
+        default:
+            // The table characters look up each lane on its own: they gain nothing from the wide path.
+            runBandNarrow (band, block, mode);
+            return;
+    }
+
+    left.s1 = pass.s1[0];
+    left.s2 = pass.s2[0];
+    if (stereo)
+    {
+        right.s1 = pass.s1[1];
+        right.s2 = pass.s2[1];
+    }
+    band.fade = pass.fade;
 }
 
 template <typename Shape>

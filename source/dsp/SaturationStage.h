@@ -46,8 +46,10 @@ public:
     /** Builds both oversamplers for blocks of up to `maximumBlockSize` host samples and sizes the band
         sums; sets the ramps, jumps every smoother to its parameter's value, clears every band's state,
         forgets its filter design and starts its fade (and the layer's weight) where the settings put
-        it, so a band that is on when audio begins is heard from the first sample. */
-    void prepare (double sampleRate, int maximumBlockSize, const ParameterPointers& params);
+        it, so a band that is on when audio begins is heard from the first sample. The band loops and
+        the oversamplers run on `path`'s instruction set. */
+    void prepare (double sampleRate, int maximumBlockSize, const ParameterPointers& params,
+                  SimdPath path = activeSimdPath());
 
     /** Clears the bands' filter and Silk states and fades, the DC blockers and both oversamplers.
         Smoothers, designs and the stored characters are left as they are. */
@@ -135,6 +137,9 @@ private:
                     const ParameterPointers& params) noexcept;
     bool updateBand (int index, const KasBandParameters& p, double rate) noexcept;
     void runBand (Band& band, const BlockContext& block) noexcept;
+    /** runBand on the baseline path, and on the AVX2 path (SaturationBandKernels.h). */
+    void runBandNarrow (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept;
+    void runBandWide (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept;
     /** Adds one band's part of a block to the sums. `shape` maps a frame of filter outputs to shaped
         values, or (Silk, which has memory) shapes a chunk of frames at once:
         shape (const double* y, double* u, int frames). */
@@ -162,6 +167,8 @@ private:
     alignas (16) std::array<double, 2 * chunkFrames> shaped {};
     Smoother mix;
 
+    /** The instruction set the band loops and oversamplers run on, chosen at prepare. */
+    SimdPath simdPath = SimdPath::baseline;
     double hostRate = 44100.0;
     int maximumBlockSize = 0;
     int builtQuality = 0;
