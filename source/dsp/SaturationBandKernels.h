@@ -5,6 +5,7 @@ namespace corvo
 
 struct CleanShape;
 struct GlowShape;
+struct TableShape;
 struct SilkCoefficients;
 
 /** One saturation band's pass over a block, in plain data, for the band loops built for a wider
@@ -48,6 +49,7 @@ namespace avx2Bands
 {
     void clean (BandPass& pass, const CleanShape& shape) noexcept;
     void glow (BandPass& pass, const GlowShape& shape) noexcept;
+    void table (BandPass& pass, const TableShape& shape) noexcept;
     void silk (BandPass& pass, SilkPass& silk, const SilkCoefficients& coefficients) noexcept;
 } // namespace avx2Bands
 

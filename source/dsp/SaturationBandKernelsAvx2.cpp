@@ -8,6 +8,7 @@
 #include "dsp/SaturationShaper.h"
 #include "dsp/SilkChain.h"
 
+#include <cstdint>
 #include <immintrin.h>
 #include <limits>
 
@@ -270,7 +271,90 @@ namespace
     {
         return firstOf (shape (quadOf (y, y)));
     }
+
+    /** Catmull-Rom in 257-entry tables (as tableLookup), four lanes at once with gathers: lane l reads
+        the table whose first entry is `offsets` (in doubles) past `base`, at `position` (in steps from
+        the table's start, within [0, 256]). */
+    CORVO_VECTOR_INLINE Quad interpolate (const double* base, __m256i offsets, Quad position) noexcept
+    {
+        constexpr int lastEntry = shaperTableSize - 1;
+        const auto i = _mm_min_epi32 (_mm256_cvttpd_epi32 (position.v), _mm_set1_epi32 (lastEntry - 1));
+        const Quad f = position - Quad { _mm256_cvtepi32_pd (i) };
+
+        const auto at = [base, offsets] (__m128i index)
+        { return Quad { _mm256_i64gather_pd (base, _mm256_add_epi64 (_mm256_cvtepi32_epi64 (index), offsets), 8) }; };
+        const auto p0 = at (_mm_max_epi32 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), _mm_setzero_si128()));
+        const auto p1 = at (i);
+        const auto p2 = at (_mm_add_epi32 (i, _mm_set1_epi32 (1)));
+        const auto p3 = at (_mm_min_epi32 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), _mm_set1_epi32 (lastEntry)));
+
+        const auto half = splat<Quad> (0.5), three = splat<Quad> (3.0);
+        const auto cubic = (three * p1 - p0 - three * p2 + p3) * half;
+        const auto quadratic = p0 - splat<Quad> (2.5) * p1 + splat<Quad> (2.0) * p2 - half * p3;
+        const auto linear = (p2 - p0) * half;
+        return ((cubic * f + quadratic) * f + linear) * f + p1;
+    }
+
+    /** tableShaper for four lanes: one gathered lookup in the table each lane needs (fine below 0.125,
+        else coarse), a second in the coarse table only when some lane sits in the blend between 0.09
+        and 0.125, and the scalar continuation only for lanes beyond the coarse table. */
+    struct GatherTableShape
+    {
+        const double* fine;
+        const double* coarse;
+        __m256i coarseOffset; ///< the coarse table's start, in doubles past the fine table's
+
+        explicit GatherTableShape (const TableShape& shape) noexcept
+            : fine (shape.tables.fine), coarse (shape.tables.coarse),
+              coarseOffset (_mm256_set1_epi64x (
+                  (long long) ((reinterpret_cast<std::intptr_t> (coarse) - reinterpret_cast<std::intptr_t> (fine)) /
+                               (std::intptr_t) sizeof (double))))
+        {
+        }
+
+        CORVO_VECTOR_INLINE Quad operator() (Quad x) const noexcept
+        {
+            constexpr double fineStep = fineTableRange / 128.0, coarseStep = coarseTableRange / 128.0;
+            const auto magnitude = absolute (x);
+            const auto insideFine = lessThan (magnitude, splat<Quad> (fineTableRange));
+            const auto insideCoarse = lessThan (magnitude, splat<Quad> (coarseTableRange));
+            const auto inside = keepWhere (insideCoarse, x); // NaN and beyond: 0, fixed below
+
+            const auto range = select (insideFine, splat<Quad> (fineTableRange), splat<Quad> (coarseTableRange));
+            const auto step = select (insideFine, splat<Quad> (fineStep), splat<Quad> (coarseStep));
+            const auto offsets = _mm256_andnot_si256 (_mm256_castpd_si256 (insideFine.v), coarseOffset);
+            auto result = interpolate (fine, offsets, (inside + range) / step);
+
+            const auto blending =
+                bitAnd (insideFine, greaterThan (magnitude, splat<Quad> (shaperDetail::crossoverStart)));
+            if (anyLane (blending))
+            {
+                const auto b = interpolate (fine, coarseOffset,
+                                            (inside + splat<Quad> (coarseTableRange)) / splat<Quad> (coarseStep));
+                const auto t = (magnitude - splat<Quad> (shaperDetail::crossoverStart)) /
+                               splat<Quad> (fineTableRange - shaperDetail::crossoverStart);
+                const auto blend = result + (b - result) * t * t * (splat<Quad> (3.0) - splat<Quad> (2.0) * t);
+                result = select (blending, blend, result);
+            }
+
+            if (_mm256_movemask_pd (insideCoarse.v) != 0xf)
+            {
+                alignas (32) double lanes[4], continued[4];
+                _mm256_store_pd (lanes, x.v);
+                for (int l = 0; l < 4; ++l)
+                    continued[l] = shaperDetail::continuation (coarse, coarseTableRange, lanes[l]);
+                result = select (insideCoarse, result, Quad { _mm256_load_pd (continued) });
+            }
+            return result;
+        }
+    };
 } // namespace
+
+void avx2Bands::table (BandPass& pass, const TableShape& shape) noexcept
+{
+    const GatherTableShape two (shape);
+    runMemoryless (pass, two, [&two] (Pair y) { return shapeAlone (two, y); });
+}
 
 void avx2Bands::clean (BandPass& pass, const CleanShape& shape) noexcept
 {

@@ -433,9 +433,13 @@ void SaturationStage::runBandWide (Band& band, const BlockContext& block, const 
             break;
         }
         default:
-            // The table characters look up each lane on its own: they gain nothing from the wide path.
-            runBandNarrow (band, block, mode);
-            return;
+        {
+            const TableShape shape { shaperTablesFor (band.colour, block.depth) };
+            if (shape.tables.fine == nullptr)
+                return;
+            avx2Bands::table (pass, shape);
+            break;
+        }
     }
 
     left.s1 = pass.s1[0];
