@@ -1,10 +1,13 @@
 // Cost of the saturation stage alone: stereo, 48 kHz, 512-sample blocks, 1, 5 and 24 active bands at
 // 1x, 4x and 8x. The page lets users run up to 5 bands at once, so 5 bands at 8x is the case users
 // meet. 0 bands is the floor: at 4x and 8x, the oversamplers alone. Then one band of each character at
-// 8x, and the pair exp and log against the C library's. Figures go to BENCHMARKS.md; nothing here
-// asserts a time.
+// 8x, the oversamplers alone (the framework's and ours), the amplifier, and the pair exp and log against
+// the C library's. Figures go to BENCHMARKS.md; nothing here asserts a time.
 
+#include "dsp/AmplifierStage.h"
 #include "dsp/FastMath.h"
+#include "dsp/HalfBandChain.h"
+#include "dsp/SaturationOversampling.h"
 #include "dsp/SaturationShaper.h"
 #include "dsp/SaturationStage.h"
 
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -144,6 +148,93 @@ BENCHMARK (saturationCharacter)
     ->ArgName ("colour")
     ->DenseRange (0, corvo::SatColour::count - 1)
     ->Unit (benchmark::kMicrosecond);
+
+/** The oversampling chains alone, up and straight down again (stereo noise, 512-sample blocks): the
+    framework's oversampler against ours with the same stages, for the amplifier's 2x (double) and the
+    saturation's 4x and 8x (float). */
+template <typename T>
+std::vector<T> benchmarkNoise (int length)
+{
+    std::mt19937 random (2);
+    std::uniform_real_distribution<T> uniform ((T) -0.25, (T) 0.25);
+    std::vector<T> x ((size_t) length);
+    for (auto& v : x)
+        v = uniform (random);
+    return x;
+}
+
+template <typename T>
+void runOversampling (benchmark::State& state, int stages, bool framework)
+{
+    const auto specs = stages == 1 ? std::vector<corvo::HalfBandStageSpec> { { 0.05f, -90.0f, 0.06f, -75.0f } }
+                                   : corvo::SaturationOversampling::stageSpecs (stages);
+    auto left = benchmarkNoise<T> (blockSize), right = benchmarkNoise<T> (blockSize);
+    T* channels[2] = { left.data(), right.data() };
+    juce::ScopedNoDenormals noDenormals;
+
+    if (framework)
+    {
+        juce::dsp::Oversampling<T> os (numChannels);
+        for (const auto& s : specs)
+            os.addOversamplingStage (juce::dsp::Oversampling<T>::filterHalfBandFIREquiripple, s.transitionUp,
+                                     s.stopBandUpDb, s.transitionDown, s.stopBandDownDb);
+        os.setUsingIntegerLatency (stages > 1);
+        os.initProcessing ((size_t) blockSize);
+        juce::dsp::AudioBlock<T> block (channels, numChannels, (size_t) blockSize);
+        for (auto _ : state)
+        {
+            os.processSamplesUp (block);
+            os.processSamplesDown (block);
+            benchmark::DoNotOptimize (channels[0]);
+        }
+        return;
+    }
+
+    corvo::HalfBandChain<T> chain;
+    chain.prepare (specs, blockSize, stages > 1, corvo::activeSimdPath());
+    for (auto _ : state)
+    {
+        chain.processUp (channels, numChannels, blockSize);
+        chain.processDown (channels, numChannels, blockSize);
+        benchmark::DoNotOptimize (channels[0]);
+    }
+}
+
+void oversampling (benchmark::State& state)
+{
+    const auto stages = (int) state.range (0);
+    const auto framework = state.range (1) == 0;
+    if (stages == 1)
+        runOversampling<double> (state, stages, framework);
+    else
+        runOversampling<float> (state, stages, framework);
+}
+
+BENCHMARK (oversampling)
+    ->ArgNames ({ "stages", "ours" })
+    ->ArgsProduct ({ { 1, 2, 3 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+
+/** The passive section's amplifier engaged at its full gain: the gain and the 2x harmonic path. */
+void amplifierStage (benchmark::State& state)
+{
+    corvo::AmplifierStage stage;
+    stage.prepare (sampleRate, blockSize, false);
+    auto left = benchmarkNoise<double> (blockSize), right = benchmarkNoise<double> (blockSize);
+    const auto original = left;
+    double* channels[2] = { left.data(), right.data() };
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        std::copy (original.begin(), original.end(), left.begin());
+        std::copy (original.begin(), original.end(), right.begin());
+        stage.process (channels, numChannels, blockSize, true, false);
+        benchmark::DoNotOptimize (channels[0]);
+    }
+}
+
+BENCHMARK (amplifierStage)->Unit (benchmark::kMicrosecond);
 
 /** Throughput of the pair maths against the C library's scalar functions on the same 2 x 1024 values. */
 template <typename F>

@@ -14,8 +14,9 @@ namespace
     constexpr double dcBlockerHz = 5.0;
     constexpr int maxChannels = 2;
 
-    /** 2x (one half-band stage), maximum quality, non-integer latency. */
-    constexpr size_t oversamplingExponent = 1;
+    /** 2x: one half-band equiripple stage, transition width 0.05 up and 0.06 down, stop band -90 dB up and
+        -75 dB down (the framework's maximum-quality figures for a first stage); latency not rounded. */
+    const std::vector<HalfBandStageSpec> oversamplingStages { { 0.05f, -90.0f, 0.06f, -75.0f } };
 
     /** How far the gain is towards the amplifier's full gain: 0 at unity, 1 at PL_AMP_GAIN. */
     double harmonicAmount (float gain) noexcept
@@ -24,7 +25,7 @@ namespace
     }
 } // namespace
 
-void AmplifierStage::prepare (double sampleRate, int maximumBlockSize, bool unityGain)
+void AmplifierStage::prepare (double sampleRate, int maximumBlockSize, bool unityGain, SimdPath path)
 {
     maximumBlock = std::max (1, maximumBlockSize);
 
@@ -32,10 +33,7 @@ void AmplifierStage::prepare (double sampleRate, int maximumBlockSize, bool unit
     gain.setCurrentAndTargetValue (unityGain ? 1.0f : fullGain);
     gainBuffer.assign ((size_t) maximumBlock, 1.0f);
 
-    using Oversampler = juce::dsp::Oversampling<double>;
-    oversampler = std::make_unique<Oversampler> ((size_t) maxChannels, oversamplingExponent,
-                                                 Oversampler::filterHalfBandFIREquiripple, true, false);
-    oversampler->initProcessing ((size_t) maximumBlock);
+    oversampler.prepare (oversamplingStages, maximumBlock, false, path);
 
     harmonics.setSize (maxChannels, maximumBlock);
     harmonics.clear();
@@ -48,8 +46,7 @@ void AmplifierStage::prepare (double sampleRate, int maximumBlockSize, bool unit
 
 void AmplifierStage::reset() noexcept
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 
     dcState = {};
     harmonicPathRunning = false;
@@ -57,7 +54,7 @@ void AmplifierStage::reset() noexcept
 
 double AmplifierStage::getHarmonicDelay() const noexcept
 {
-    return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0;
+    return oversampler.latency();
 }
 
 void AmplifierStage::process (double* const* work, int numChannels, int numSamples, bool engaged,
@@ -65,7 +62,7 @@ void AmplifierStage::process (double* const* work, int numChannels, int numSampl
 {
     const auto channels = std::min (numChannels, maxChannels);
 
-    if (oversampler == nullptr || channels < 1)
+    if (maximumBlock == 0 || channels < 1)
         return;
 
     for (int start = 0; start < numSamples; start += maximumBlock)
@@ -98,7 +95,7 @@ void AmplifierStage::processPiece (double* const* work, int numChannels, int num
 
     if (pathWanted != harmonicPathRunning)
     {
-        oversampler->reset();
+        oversampler.reset();
         dcState = {};
         harmonicPathRunning = pathWanted;
     }
@@ -131,24 +128,20 @@ void AmplifierStage::fillGainBuffer (int numSamples) noexcept
 
 void AmplifierStage::runHarmonicPath (double* const* work, int numChannels, int numSamples) noexcept
 {
-    auto block = juce::dsp::AudioBlock<double> (harmonics).getSubBlock (0, (size_t) numSamples);
-    auto up = oversampler->processSamplesUp (block);
-    const auto factor = (int) oversampler->getOversamplingFactor();
+    auto* const* path = harmonics.getArrayOfWritePointers();
+    auto* x = oversampler.processUp (path, maxChannels, numSamples);
+    const auto factor = oversampler.factor();
 
-    for (size_t c = 0; c < up.getNumChannels(); ++c)
+    // The 2x frames come interleaved: left and right of each frame side by side.
+    for (int k = 0; k < numSamples; ++k)
     {
-        auto* x = up.getChannelPointer (c);
+        const auto amount = harmonicAmount (gainBuffer[(size_t) k]);
 
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const auto amount = harmonicAmount (gainBuffer[(size_t) k]);
-
-            for (int j = k * factor; j < (k + 1) * factor; ++j)
-                x[j] = amount * amplifierHarmonics::shape (x[j]);
-        }
+        for (int j = maxChannels * k * factor; j < maxChannels * (k + 1) * factor; ++j)
+            x[j] = amount * amplifierHarmonics::shape (x[j]);
     }
 
-    oversampler->processSamplesDown (block);
+    oversampler.processDown (path, maxChannels, numSamples);
 
     for (int c = 0; c < numChannels; ++c)
     {

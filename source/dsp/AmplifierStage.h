@@ -1,9 +1,9 @@
 #pragma once
 
 #include "design/PassiveTables.h"
+#include "dsp/HalfBandChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <memory>
@@ -17,7 +17,8 @@ namespace corvo
     While the passive section is engaged the signal is multiplied by the amplifier gain, PL_AMP_GAIN
     (1.1406691 in single precision) or 1 with unity gain, smoothed linearly over 30 ms. While that gain
     is above 1 a harmonic path runs as well: a copy of the signal taken before the gain is oversampled
-    2x (half-band equiripple FIR, so the products fold back less), bent by the amplifier's curve
+    2x (the framework's half-band equiripple design, run polyphase with both channels in vector lanes by
+    HalfBandChain.h, so the products fold back less), bent by the amplifier's curve
     (AmplifierHarmonics.h) scaled by how far the gain is towards its full value, brought back to the
     host rate, stripped of DC by a 5 Hz one-pole high-pass and added to the signal. The oversampler's
     delay is left uncompensated, so the stage adds no latency and the products (below -59 dBFS) arrive
@@ -35,8 +36,8 @@ class AmplifierStage
 public:
     /** Sizes the gain buffer, the harmonic buffers and the 2x oversampler for blocks of up to
         `maximumBlockSize` samples, sets the 30 ms ramp and jumps the gain to its resting value for
-        `unityGain`. Clears all state. */
-    void prepare (double sampleRate, int maximumBlockSize, bool unityGain);
+        `unityGain`. Clears all state. The oversampler runs on `path`'s kernels. */
+    void prepare (double sampleRate, int maximumBlockSize, bool unityGain, SimdPath path = activeSimdPath());
 
     /** Clears the harmonic path (oversampler, DC blocker, running flag); the gain is left as it is. */
     void reset() noexcept;
@@ -80,7 +81,7 @@ private:
     int filledGains = 0;
     int maximumBlock = 0;
 
-    std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
+    HalfBandChain<double> oversampler;
     juce::AudioBuffer<double> harmonics;
     std::array<DcBlockerState, 2> dcState {};
     double dcPole = 0.0;

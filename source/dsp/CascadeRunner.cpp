@@ -1,5 +1,7 @@
 #include "dsp/CascadeRunner.h"
 
+#include "dsp/CascadeKernels.h"
+
 #include <juce_core/juce_core.h>
 
 #if defined(__SSE2__)
@@ -77,19 +79,6 @@ namespace
     }
 
 #if defined(__SSE2__)
-    /** The left and right sections at one place in the Stereo chain; they run in the low and the high
-        lane of one register. */
-    struct SectionPair
-    {
-        design::BiquadSection* left;
-        design::BiquadSection* right;
-    };
-
-    /** The most section pairs one pass over the block runs. One recursion waits on a multiply and
-        three additions per sample; running several sections in the same pass keeps that many
-        recursions in flight, and four pairs keep their states in registers. */
-    constexpr int maxPairsPerPass = 4;
-
     /** Runs `numPairs` consecutive section pairs over the block in one pass, in place: per sample, the
         left and right samples go through each pair in order.
 
@@ -145,6 +134,7 @@ namespace
     {
         SectionPair pairs[maxPairsPerPass] {};
         int count = 0;
+        bool fused = false; ///< run the passes on the AVX2 path
 
         void add (design::BiquadSection& l, design::BiquadSection& r, double* left, double* right,
                   int numSamples) noexcept
@@ -157,6 +147,13 @@ namespace
         void run (double* left, double* right, int numSamples) noexcept
         {
             static_assert (maxPairsPerPass == 4, "one case per pass size");
+
+            if (fused)
+            {
+                avx2Sections::runPairs (pairs, count, left, right, numSamples);
+                count = 0;
+                return;
+            }
 
             switch (count)
             {
@@ -182,7 +179,8 @@ namespace
 #endif
 } // namespace
 
-void runBandCascades (const StereoCascadeList& cascades, double* left, double* right, int numSamples) noexcept
+void runBandCascades (const StereoCascadeList& cascades, double* left, double* right, int numSamples,
+                      SimdPath path) noexcept
 {
 #if defined(__SSE2__)
     if (right != nullptr)
@@ -190,6 +188,7 @@ void runBandCascades (const StereoCascadeList& cascades, double* left, double* r
         // The left and right chains are independent, so the sections of consecutive bands join the
         // same pass; a band whose channels differ in section count runs alone, after what precedes it.
         PendingPairs pending;
+        pending.fused = path == SimdPath::avx2;
 
         for (int i = 0; i < cascades.count; ++i)
         {

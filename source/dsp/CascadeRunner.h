@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/Biquad.h"
+#include "dsp/SimdPath.h"
 #include "parameters/ParameterCatalogue.h"
 
 #include <array>
@@ -60,9 +61,11 @@ struct StereoCascadeList
     each over the whole block. `right` may be null when only one channel is processed.
 
     On x86-64 the left and right sections at the same place run together in the two lanes of an SSE2
-    register, up to four such pairs per pass over the block, across band boundaries; the samples and
-    states are bit for bit those of processSample. A band whose channels differ in section count runs
-    on each channel alone. */
-void runBandCascades (const StereoCascadeList& cascades, double* left, double* right, int numSamples) noexcept;
+    register, up to four such pairs per pass over the block, across band boundaries; on the baseline
+    path the samples and states are bit for bit those of processSample, on the AVX2 path (fused
+    multiply-adds, CascadeKernels.h) equal to rounding. A band whose channels differ in section count
+    runs on each channel alone. `path` is normally the one chosen for the machine. */
+void runBandCascades (const StereoCascadeList& cascades, double* left, double* right, int numSamples,
+                      SimdPath path = activeSimdPath()) noexcept;
 
 } // namespace corvo

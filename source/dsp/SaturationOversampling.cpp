@@ -7,55 +7,29 @@ namespace corvo
 
 namespace
 {
-    constexpr int numChannels = 2;
-    constexpr float firstTransitionUp = 0.05f, laterTransitionUp = 0.10f;
-    constexpr float firstTransitionDown = 0.06f, laterTransitionDown = 0.12f;
-    constexpr float stopBandUpDb = -90.0f, stopBandDownDb = -75.0f, stopBandStepDb = 10.0f;
+    constexpr int stagesAt4x = 2, stagesAt8x = 3;
 } // namespace
 
-std::unique_ptr<juce::dsp::Oversampling<float>> SaturationOversampling::makeChain (int numStages)
+void SaturationOversampling::prepare (int maximumBlockSize, SimdPath path)
 {
-    using OS = juce::dsp::Oversampling<float>;
-    auto os = std::make_unique<OS> ((size_t) numChannels);
+    x4.prepare (stageSpecs (stagesAt4x), maximumBlockSize, true, path);
+    x8.prepare (stageSpecs (stagesAt8x), maximumBlockSize, true, path);
+    prepared = true;
 
-    for (int n = 0; n < numStages; ++n)
-    {
-        const auto first = n == 0;
-        os->addOversamplingStage (OS::filterHalfBandFIREquiripple, first ? firstTransitionUp : laterTransitionUp,
-                                  stopBandUpDb + stopBandStepDb * (float) n,
-                                  first ? firstTransitionDown : laterTransitionDown,
-                                  stopBandDownDb + stopBandStepDb * (float) n);
-    }
-
-    os->setUsingIntegerLatency (true);
-    return os;
-}
-
-void SaturationOversampling::prepare (int maximumBlockSize)
-{
-    x4 = makeChain (2);
-    x8 = makeChain (3);
-    x4->initProcessing ((size_t) maximumBlockSize);
-    x8->initProcessing ((size_t) maximumBlockSize);
-
-    latency = { 0, (int) std::ceil (x4->getLatencyInSamples()), (int) std::ceil (x8->getLatencyInSamples()) };
+    latency = { 0, (int) std::ceil (x4.latency()), (int) std::ceil (x8.latency()) };
 }
 
 void SaturationOversampling::reset() noexcept
 {
-    if (x4 != nullptr)
-        x4->reset();
-    if (x8 != nullptr)
-        x8->reset();
+    x4.reset();
+    x8.reset();
 }
 
-juce::dsp::Oversampling<float>* SaturationOversampling::chainFor (int quality) noexcept
+HalfBandChain<float>* SaturationOversampling::chainFor (int quality) noexcept
 {
-    if (quality == 1)
-        return x4.get();
-    if (quality >= 2)
-        return x8.get();
-    return nullptr;
+    if (! prepared || quality <= 0)
+        return nullptr;
+    return quality == 1 ? &x4 : &x8;
 }
 
 } // namespace corvo

@@ -27,12 +27,6 @@ namespace
     constexpr double glowBaseTrimDb = 6.34;
     constexpr double glowBiasUnit = 0.046;
 
-    /** The fine table alone below this |x|, the coarse one alone from the fine table's end. */
-    constexpr double crossoverStart = 0.09;
-
-    constexpr int lastEntry = shaperTableSize - 1;
-    constexpr int middleEntry = lastEntry / 2;
-
     /** How fast the tanh continuation beyond a table end levels off. */
     constexpr double continuationRate = 2.0;
 
@@ -53,54 +47,17 @@ const SatModeParams& satModeParams (int depth) noexcept
     return modes[(size_t) std::clamp (depth, 0, satDepthCount - 1)];
 }
 
-double tableLookup (const double* p, double range, double x) noexcept
+double shaperDetail::continuation (const double* p, double range, double x) noexcept
 {
     if (! std::isfinite (x))
         return 0.0;
-
-    const auto step = range / (double) middleEntry;
 
     // The continuation's slope at the end, rate x (end difference) / (4 step), is the clamped
     // Catmull-Rom's own slope there: half the last difference per step.
+    const auto step = range / (double) middleEntry;
     if (x <= -range)
         return p[0] + std::tanh (continuationRate * (x + range)) * (p[1] - p[0]) / (4.0 * step);
-    if (x >= range)
-        return p[lastEntry] +
-               std::tanh (continuationRate * (x - range)) * (p[lastEntry] - p[lastEntry - 1]) / (4.0 * step);
-
-    const auto position = (x + range) / step;
-    const auto i = std::min ((int) position, lastEntry - 1);
-    const auto f = position - (double) i;
-
-    const auto p0 = p[std::max (i - 1, 0)];
-    const auto p1 = p[i];
-    const auto p2 = p[i + 1];
-    const auto p3 = p[std::min (i + 2, lastEntry)];
-
-    // Catmull-Rom spline through p1 and p2 with tangents (p2 - p0) / 2 and (p3 - p1) / 2, Horner form.
-    const auto cubic = (3.0 * p1 - p0 - 3.0 * p2 + p3) * 0.5;
-    const auto quadratic = p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3;
-    const auto linear = (p2 - p0) * 0.5;
-    return ((cubic * f + quadratic) * f + linear) * f + p1;
-}
-
-double tableShaper (const double* fine, const double* coarse, double x) noexcept
-{
-    const auto magnitude = std::abs (x);
-
-    if (magnitude < crossoverStart)
-        return tableLookup (fine, fineTableRange, x);
-    if (magnitude >= fineTableRange)
-        return tableLookup (coarse, coarseTableRange, x);
-    if (! std::isfinite (x))
-        return 0.0;
-
-    // Smoothstep: its slope is 0 at both ends of the crossover, so the blend's slope is the fine
-    // table's at 0.09 and the coarse table's at 0.125.
-    const auto a = tableLookup (fine, fineTableRange, x);
-    const auto b = tableLookup (coarse, coarseTableRange, x);
-    const auto t = (magnitude - crossoverStart) / (fineTableRange - crossoverStart);
-    return a + (b - a) * t * t * (3.0 - 2.0 * t);
+    return p[lastEntry] + std::tanh (continuationRate * (x - range)) * (p[lastEntry] - p[lastEntry - 1]) / (4.0 * step);
 }
 
 ShaperTables shaperTablesFor (int colour, int depth) noexcept

@@ -2,8 +2,11 @@
 
 #include "dsp/DoublePair.h"
 #include "dsp/FastMath.h"
+#include "dsp/SaturationTables.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace corvo
 {
@@ -43,19 +46,73 @@ const SatModeParams& satModeParams (int depth) noexcept;
     characters' output is linear anyway). */
 double tanhFromExp (double x) noexcept;
 
+namespace shaperDetail
+{
+    /** The fine table alone below this |x|, the coarse one alone from the fine table's end. */
+    constexpr double crossoverStart = 0.09;
+
+    constexpr int lastEntry = shaperTableSize - 1;
+    constexpr int middleEntry = lastEntry / 2;
+
+    /** tableLookup at or beyond the ends of the table (and 0 for a non-finite x), out of line: the
+        band loops seldom go there. */
+    double continuation (const double* table, double range, double x) noexcept;
+} // namespace shaperDetail
+
 /** Catmull-Rom interpolation in a 257-entry table spanning [-range, range] (entry i at
     -range + i range / 128), with the end entries repeated as outer neighbours.
 
     Beyond the table the curve goes on as a tanh that leaves the end entry with the interpolation's own
     slope there and levels off a quarter of a step's worth of end slope further on, so value and slope are
     continuous at both ends and the output stays bounded for any input. A non-finite x gives 0.
+
+    Inline, so that a band loop interleaves the lookups of its lanes.
 */
-double tableLookup (const double* table, double range, double x) noexcept;
+inline double tableLookup (const double* p, double range, double x) noexcept
+{
+    using namespace shaperDetail;
+    if (! (x > -range && x < range))
+        return continuation (p, range, x);
+
+    const auto step = range / (double) middleEntry;
+    const auto position = (x + range) / step;
+    const auto i = std::min ((int) position, lastEntry - 1);
+    const auto f = position - (double) i;
+
+    const auto p0 = p[std::max (i - 1, 0)];
+    const auto p1 = p[i];
+    const auto p2 = p[i + 1];
+    const auto p3 = p[std::min (i + 2, lastEntry)];
+
+    // Catmull-Rom spline through p1 and p2 with tangents (p2 - p0) / 2 and (p3 - p1) / 2, Horner form.
+    const auto cubic = (3.0 * p1 - p0 - 3.0 * p2 + p3) * 0.5;
+    const auto quadratic = p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3;
+    const auto linear = (p2 - p0) * 0.5;
+    return ((cubic * f + quadratic) * f + linear) * f + p1;
+}
 
 /** A shaper from a fine table over [-0.125, 0.125] and a coarse one over [-1.25, 1.25] (257 entries each):
     the fine table below |x| = 0.09, the coarse one from 0.125, and a smoothstep blend of the two between,
     which keeps value and slope continuous across the crossover. */
-double tableShaper (const double* fine, const double* coarse, double x) noexcept;
+inline double tableShaper (const double* fine, const double* coarse, double x) noexcept
+{
+    using shaperDetail::crossoverStart;
+    const auto magnitude = std::abs (x);
+
+    if (magnitude < crossoverStart)
+        return tableLookup (fine, fineTableRange, x);
+    if (magnitude >= fineTableRange)
+        return tableLookup (coarse, coarseTableRange, x);
+    if (! std::isfinite (x))
+        return 0.0;
+
+    // Smoothstep: its slope is 0 at both ends of the crossover, so the blend's slope is the fine
+    // table's at 0.09 and the coarse table's at 0.125.
+    const auto a = tableLookup (fine, fineTableRange, x);
+    const auto b = tableLookup (coarse, coarseTableRange, x);
+    const auto t = (magnitude - crossoverStart) / (fineTableRange - crossoverStart);
+    return a + (b - a) * t * t * (3.0 - 2.0 * t);
+}
 
 /** The fine and coarse tables of a table character ("Warm", "Grit" or "Edge") at a depth; both nullptr
     for the other characters. */

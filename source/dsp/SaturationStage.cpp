@@ -5,6 +5,7 @@
 #include "dsp/BoostDifference.h"
 #include "dsp/DoublePair.h"
 #include "dsp/FiniteParameter.h"
+#include "dsp/SaturationBandKernels.h"
 #include "dsp/SaturationShaper.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ namespace
     constexpr double fadeSeconds = 0.005;
 
     /** A weight fading towards 0 is set to 0 below this. */
-    constexpr double fadeFloor = 0.001;
+    constexpr double fadeFloor = bandFadeFloor;
 
     /** Redesign thresholds: frequency (Hz), gain (dB), Q and processing rate (Hz). */
     constexpr double frequencyTolerance = 0.001;
@@ -70,11 +71,6 @@ namespace
     // The sums are read and written a frame (two doubles) at a time with aligned moves.
     static_assert (__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 2 * sizeof (double));
 
-    /** One sample frame of the host buffer as doubles: channels 0 and 1 (the same pointer in mono). */
-    DoublePair loadFrame (float* const* channels, int k) noexcept
-    {
-        return DoublePair::of ((double) channels[0][k], (double) channels[1][k]);
-    }
 } // namespace
 
 void SaturationStage::Band::clearState() noexcept
@@ -85,13 +81,16 @@ void SaturationStage::Band::clearState() noexcept
     fade = 0.0;
 }
 
-void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const ParameterPointers& params)
+void SaturationStage::prepare (double sampleRate, int newMaximumBlockSize, const ParameterPointers& params,
+                               SimdPath path)
 {
+    simdPath = path;
     hostRate = sampleRate;
     maximumBlockSize = std::max (1, newMaximumBlockSize);
-    oversampling.prepare (maximumBlockSize);
+    oversampling.prepare (maximumBlockSize, path);
 
     sums.assign ((size_t) (maxChannels * maximumBlockSize * maxOversampling), 0.0);
+    inputs.assign (sums.size(), 0.0);
 
     const auto ramp = bandRampSamples (sampleRate);
     for (int j = 0; j < NB; ++j)
@@ -186,6 +185,7 @@ void SaturationStage::processPiece (juce::AudioBuffer<float>& host, int start, i
 {
     float* channels[maxChannels] = { host.getWritePointer (0, start),
                                      host.getWritePointer (numChannels > 1 ? 1 : 0, start) };
+    const Frames hostFrames { channels[0], channels[1], 1 };
 
     BlockContext block {};
     block.numChannels = numChannels;
@@ -198,21 +198,20 @@ void SaturationStage::processPiece (juce::AudioBuffer<float>& host, int start, i
         block.rate = hostRate;
         block.numSamples = numSamples;
         block.fadeKeep = std::exp (-1.0 / (block.rate * fadeSeconds));
-        runAtRate (channels, block, numSamples, params);
+        runAtRate (hostFrames, block, numSamples, params);
         return;
     }
 
-    juce::dsp::AudioBlock<float> hostBlock (channels, (size_t) numChannels, (size_t) numSamples);
-    auto up = chain->processSamplesUp (hostBlock);
-    const auto factor = (int) chain->getOversamplingFactor();
+    // The oversampled block comes as interleaved frames (left, right; a mono input fills both lanes).
+    auto* up = chain->processUp (channels, numChannels, numSamples);
+    const auto factor = chain->factor();
 
-    float* upChannels[maxChannels] = { up.getChannelPointer (0), up.getChannelPointer (numChannels > 1 ? 1 : 0) };
     block.rate = hostRate * factor;
     block.numSamples = numSamples * factor;
     block.fadeKeep = std::exp (-1.0 / (block.rate * fadeSeconds));
-    runAtRate (upChannels, block, numSamples, params);
+    runAtRate ({ up, up + 1, maxChannels }, block, numSamples, params);
 
-    chain->processSamplesDown (hostBlock);
+    chain->processDown (channels, numChannels, numSamples);
 }
 
 bool SaturationStage::updateBand (int index, const KasBandParameters& p, double rate) noexcept
@@ -267,7 +266,7 @@ bool SaturationStage::updateBand (int index, const KasBandParameters& p, double 
     return isActive;
 }
 
-void SaturationStage::runAtRate (float* const* channels, const BlockContext& block, int hostSamples,
+void SaturationStage::runAtRate (const Frames& io, const BlockContext& block, int hostSamples,
                                  const ParameterPointers& params) noexcept
 {
     // Block smoothers step by the block's host-rate length, so their ramps last the same time at any
@@ -315,10 +314,15 @@ void SaturationStage::runAtRate (float* const* channels, const BlockContext& blo
 
     std::fill (sums.begin(), sums.begin() + maxChannels * block.numSamples, 0.0);
 
-    for (int i = 0; i < processedCount; ++i)
-        runBand (bands[(size_t) processed[(size_t) i]], channels, block);
+    // Every band reads the same input: converted to double frames once.
+    auto* in = inputs.data();
+    for (int k = 0; k < block.numSamples; ++k)
+        DoublePair::of ((double) io.left[k * io.stride], (double) io.right[k * io.stride]).storeAligned (in + 2 * k);
 
-    mixOut (channels, block, wet, dry, activeTarget);
+    for (int i = 0; i < processedCount; ++i)
+        runBand (bands[(size_t) processed[(size_t) i]], block);
+
+    mixOut (io, block, wet, dry, activeTarget);
 
     bool anyFading = false;
     for (const auto& band : bands)
@@ -327,29 +331,36 @@ void SaturationStage::runAtRate (float* const* channels, const BlockContext& blo
     busy = anyActive || anyFading || active > fadeFloor;
 }
 
-void SaturationStage::runBand (Band& band, float* const* channels, const BlockContext& block) noexcept
+void SaturationStage::runBand (Band& band, const BlockContext& block) noexcept
 {
     const auto& mode = satModeParams (block.depth);
+    if (simdPath == SimdPath::avx2)
+        runBandWide (band, block, mode);
+    else
+        runBandNarrow (band, block, mode);
+}
 
+void SaturationStage::runBandNarrow (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept
+{
     switch (band.colour)
     {
         case SatColour::clean:
         {
             const CleanShape shape (mode);
-            accumulate (band, channels, block, shape);
+            accumulate (band, block, shape);
             break;
         }
         case SatColour::glow:
         {
             const GlowShape shape (mode);
-            accumulate (band, channels, block, shape);
+            accumulate (band, block, shape);
             break;
         }
         case SatColour::silk:
         {
             const auto coefficients = SilkCoefficients::make (block.rate, mode);
             auto lanes = SilkLanes::load (band.silk, block.numChannels);
-            accumulate (band, channels, block,
+            accumulate (band, block,
                         [&lanes, &coefficients] (const double* y, double* u, int frames)
                         { lanes.run (y, u, frames, coefficients); });
             lanes.store (band.silk, block.numChannels);
@@ -360,14 +371,89 @@ void SaturationStage::runBand (Band& band, float* const* channels, const BlockCo
             const TableShape shape { shaperTablesFor (band.colour, block.depth) };
             if (shape.tables.fine == nullptr)
                 return;
-            accumulate (band, channels, block, shape);
+            accumulate (band, block, shape);
             break;
         }
     }
 }
 
+void SaturationStage::runBandWide (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept
+{
+    // Both channels' sections and memories in the lanes of the pass; in mono the right lane repeats the
+    // left one and is not stored back.
+    const auto stereo = block.numChannels > 1;
+    auto& left = band.filter[0];
+    auto& right = band.filter[stereo ? 1 : 0];
+
+    BandPass pass {};
+    pass.input = inputs.data();
+    pass.sums = sums.data();
+    pass.frames = block.numSamples;
+    for (int lane = 0; lane < maxChannels; ++lane)
+    {
+        const auto& f = lane == 0 ? left : right;
+        pass.b0[lane] = f.b0;
+        pass.b1[lane] = f.b1;
+        pass.b2[lane] = f.b2;
+        pass.a1[lane] = f.a1;
+        pass.a2[lane] = f.a2;
+        pass.s1[lane] = f.s1;
+        pass.s2[lane] = f.s2;
+    }
+    pass.residue = block.residueOnly ? 1.0 : 0.0;
+    pass.fade = band.fade;
+    pass.target = band.fadeTarget;
+    pass.keep = block.fadeKeep;
+    pass.settled = isSettled (band.fade, band.fadeTarget, block.fadeKeep);
+
+    switch (band.colour)
+    {
+        case SatColour::clean:
+            avx2Bands::clean (pass, CleanShape (mode));
+            break;
+        case SatColour::glow:
+            avx2Bands::glow (pass, GlowShape (mode));
+            break;
+        case SatColour::silk:
+        {
+            SilkPass silk {};
+            for (int lane = 0; lane < maxChannels; ++lane)
+            {
+                const auto& s = band.silk[(size_t) (lane == 0 || ! stereo ? 0 : 1)];
+                silk.envelope[lane] = s.envelope;
+                silk.s1[lane] = s.s1;
+                silk.s2[lane] = s.s2;
+                silk.previousLowpass[lane] = s.previousLowpass;
+                silk.previousOutput[lane] = s.previousOutput;
+            }
+            avx2Bands::silk (pass, silk, SilkCoefficients::make (block.rate, mode));
+            for (int lane = 0; lane < (stereo ? maxChannels : 1); ++lane)
+                band.silk[(size_t) lane] = { silk.envelope[lane], silk.s1[lane], silk.s2[lane],
+                                             silk.previousLowpass[lane], silk.previousOutput[lane] };
+            break;
+        }
+        default:
+        {
+            const TableShape shape { shaperTablesFor (band.colour, block.depth) };
+            if (shape.tables.fine == nullptr)
+                return;
+            avx2Bands::table (pass, shape);
+            break;
+        }
+    }
+
+    left.s1 = pass.s1[0];
+    left.s2 = pass.s2[0];
+    if (stereo)
+    {
+        right.s1 = pass.s1[1];
+        right.s2 = pass.s2[1];
+    }
+    band.fade = pass.fade;
+}
+
 template <typename Shape>
-void SaturationStage::accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept
+void SaturationStage::accumulate (Band& band, const BlockContext& block, Shape&& shape) noexcept
 {
     // Both channels run in the two lanes of DoublePairs, each lane doing exactly the scalar operations.
     // In mono the right lane repeats the left one and is not stored back.
@@ -386,9 +472,10 @@ void SaturationStage::accumulate (Band& band, float* const* channels, const Bloc
 
     // Transposed direct form II; a non-finite output clears the section. The states are worked out from
     // y as it is and cleared after, which keeps the finiteness test off the recursion.
+    const auto* in = inputs.data();
     const auto filter = [&] (int k)
     {
-        const auto x = loadFrame (channels, k);
+        const auto x = DoublePair::loadAligned (in + 2 * k);
         const auto y = b0 * x + s1;
         const auto finite = isFinite (y);
         s1 = keepWhere (finite, b1 * x - a1 * y + s2);
@@ -455,7 +542,7 @@ void SaturationStage::accumulate (Band& band, float* const* channels, const Bloc
     band.fade = fade;
 }
 
-void SaturationStage::mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
+void SaturationStage::mixOut (const Frames& io, const BlockContext& block, double wet, double dry,
                               double activeTarget) noexcept
 {
     const auto r = DoublePair::broadcast (std::exp (-dcBlockerRadians / block.rate));
@@ -467,6 +554,7 @@ void SaturationStage::mixOut (float* const* channels, const BlockContext& block,
     auto previousSum = DoublePair::of (left.previousSum, right.previousSum);
     auto previousOutput = DoublePair::of (left.previousOutput, right.previousOutput);
     const auto* sum = sums.data();
+    const auto* in = inputs.data();
     const auto activeSettled = active + (activeTarget - active) * activeStep == active &&
                                ! (activeTarget == 0.0 && active < fadeFloor && active != 0.0);
 
@@ -487,11 +575,11 @@ void SaturationStage::mixOut (float* const* channels, const BlockContext& block,
         previousSum = frame;
         previousOutput = h;
 
-        const auto out0 = wetWeight * h + dryWeight * loadFrame (channels, k);
+        const auto out0 = wetWeight * h + dryWeight * DoublePair::loadAligned (in + 2 * k);
         const auto out = keepWhere (isFinite (out0), out0);
-        channels[0][k] = (float) out.low();
+        io.left[k * io.stride] = (float) out.low();
         if (stereo)
-            channels[1][k] = (float) out.high();
+            io.right[k * io.stride] = (float) out.high();
     }
 
     left.previousSum = previousSum.low();

@@ -46,8 +46,10 @@ public:
     /** Builds both oversamplers for blocks of up to `maximumBlockSize` host samples and sizes the band
         sums; sets the ramps, jumps every smoother to its parameter's value, clears every band's state,
         forgets its filter design and starts its fade (and the layer's weight) where the settings put
-        it, so a band that is on when audio begins is heard from the first sample. */
-    void prepare (double sampleRate, int maximumBlockSize, const ParameterPointers& params);
+        it, so a band that is on when audio begins is heard from the first sample. The band loops and
+        the oversamplers run on `path`'s instruction set. */
+    void prepare (double sampleRate, int maximumBlockSize, const ParameterPointers& params,
+                  SimdPath path = activeSimdPath());
 
     /** Clears the bands' filter and Silk states and fades, the DC blockers and both oversamplers.
         Smoothers, designs and the stored characters are left as they are. */
@@ -109,6 +111,15 @@ private:
         double previousOutput = 0.0;
     };
 
+    /** Where a block's sample frames are read from and written to: the left and right sample of frame k
+        at left[k stride] and right[k stride] (the same pointer twice in mono). */
+    struct Frames
+    {
+        float* left;
+        float* right;
+        int stride;
+    };
+
     /** Context of one block at its processing rate. */
     struct BlockContext
     {
@@ -122,17 +133,19 @@ private:
 
     void processPiece (juce::AudioBuffer<float>& host, int start, int numChannels, int numSamples, int quality,
                        const ParameterPointers& params) noexcept;
-    void runAtRate (float* const* channels, const BlockContext& block, int hostSamples,
+    void runAtRate (const Frames& io, const BlockContext& block, int hostSamples,
                     const ParameterPointers& params) noexcept;
     bool updateBand (int index, const KasBandParameters& p, double rate) noexcept;
-    void runBand (Band& band, float* const* channels, const BlockContext& block) noexcept;
+    void runBand (Band& band, const BlockContext& block) noexcept;
+    /** runBand on the baseline path, and on the AVX2 path (SaturationBandKernels.h). */
+    void runBandNarrow (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept;
+    void runBandWide (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept;
     /** Adds one band's part of a block to the sums. `shape` maps a frame of filter outputs to shaped
         values, or (Silk, which has memory) shapes a chunk of frames at once:
         shape (const double* y, double* u, int frames). */
     template <typename Shape>
-    void accumulate (Band& band, float* const* channels, const BlockContext& block, Shape&& shape) noexcept;
-    void mixOut (float* const* channels, const BlockContext& block, double wet, double dry,
-                 double activeTarget) noexcept;
+    void accumulate (Band& band, const BlockContext& block, Shape&& shape) noexcept;
+    void mixOut (const Frames& io, const BlockContext& block, double wet, double dry, double activeTarget) noexcept;
     void clearBandsAndBlockers() noexcept;
     void startFadesAtTheirTargets (const ParameterPointers& params) noexcept;
 
@@ -142,6 +155,8 @@ private:
     /** The bands' sum per sample frame, channels interleaved (left, right) so that one frame is one
         DoublePair; with one channel the right lane mirrors the left. */
     std::vector<double> sums;
+    /** The block's input as double frames, interleaved like the sums. */
+    std::vector<double> inputs;
 
     /** Silk works through a block in chunks of this many frames: filter, shape, add to the sums. */
     static constexpr int chunkFrames = 256;
@@ -152,6 +167,8 @@ private:
     alignas (16) std::array<double, 2 * chunkFrames> shaped {};
     Smoother mix;
 
+    /** The instruction set the band loops and oversamplers run on, chosen at prepare. */
+    SimdPath simdPath = SimdPath::baseline;
     double hostRate = 44100.0;
     int maximumBlockSize = 0;
     int builtQuality = 0;

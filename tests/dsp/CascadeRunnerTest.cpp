@@ -175,7 +175,7 @@ namespace
     {
     };
 
-    TEST_P (CascadeRunnerBitExact, BothChannelsAndAllStatesMatchASampleBySampleRunBitForBit)
+    TEST_P (CascadeRunnerBitExact, BothChannelsAndAllStatesMatchASampleBySampleRunBitForBitOnTheBaseline)
     {
         constexpr int length = 3001;
         const auto input = noise (length);
@@ -199,8 +199,27 @@ namespace
         for (int start = 0, k = 0; start < length; ++k)
         {
             const auto n = std::min (sizes[(size_t) k % sizes.size()], length - start);
-            runBandCascades (blocks.list, left.data() + start, right.data() + start, n);
+            runBandCascades (blocks.list, left.data() + start, right.data() + start, n, SimdPath::baseline);
             start += n;
+        }
+
+        // The AVX2 path rounds once per multiply-add: the same samples to far below float precision.
+        if (avx2Available())
+        {
+            ManyBands fused;
+            auto fusedLeft = input;
+            auto fusedRight = input;
+            for (int start = 0, k = 0; start < length; ++k)
+            {
+                const auto n = std::min (sizes[(size_t) k % sizes.size()], length - start);
+                runBandCascades (fused.list, fusedLeft.data() + start, fusedRight.data() + start, n, SimdPath::avx2);
+                start += n;
+            }
+            for (int n = 0; n < length; ++n)
+            {
+                ASSERT_NEAR (fusedLeft[(size_t) n], expectedLeft[(size_t) n], 1.0e-10) << "AVX2, left sample " << n;
+                ASSERT_NEAR (fusedRight[(size_t) n], expectedRight[(size_t) n], 1.0e-10) << "AVX2, right sample " << n;
+            }
         }
 
         for (int n = 0; n < length; ++n)
@@ -238,7 +257,8 @@ namespace
         const auto input = noise (256);
         auto left = input, right = input, alone = input;
 
-        runBandCascades (withRight.list, left.data(), right.data(), 256);
+        // One channel runs each section on its own, which is bit for bit the baseline's pairs.
+        runBandCascades (withRight.list, left.data(), right.data(), 256, SimdPath::baseline);
         runBandCascades (withoutRight.list, alone.data(), nullptr, 256);
 
         EXPECT_EQ (alone, left);

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "ToolProcess.h"
 
+#include "dsp/SimdPath.h"
 #include "parameters/ParameterCatalogue.h"
 #include "plugin/LatencyModel.h"
 
@@ -167,6 +168,7 @@ namespace
             EXPECT_TRUE ((bool) summary["identicalToInput"]) << second.out;
             EXPECT_EQ ((int) summary["lengthSamples"], generated.samples.getNumSamples());
             EXPECT_EQ (summary["fftEngine"].toString(), "none (no FIR mode active)");
+            EXPECT_EQ (summary["vectorPath"].toString(), simdPathName (activeSimdPath()));
         }
     }
 

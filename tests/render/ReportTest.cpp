@@ -18,6 +18,7 @@ namespace
         summary.blockSize = 256;
         summary.latencyCompensated = true;
         summary.fftEngine = "none (no FIR mode active)";
+        summary.vectorPath = "SSE2";
         summary.result.sampleRate = 44100.0;
         summary.result.numChannels = 2;
         summary.result.inputFrames = 88200;
@@ -56,6 +57,7 @@ namespace
         EXPECT_DOUBLE_EQ ((double) json["realTimeFactor"], 4.0);
         EXPECT_DOUBLE_EQ ((double) json["settings"]["b1_gain"], 3.2);
         EXPECT_EQ (json["fftEngine"].toString(), "none (no FIR mode active)");
+        EXPECT_EQ (json["vectorPath"].toString(), "SSE2");
     }
 
     TEST (Report, TextSummaryStatesLatencyLevelsAndSettings)
@@ -67,6 +69,7 @@ namespace
         EXPECT_TRUE (text.contains ("peak -inf dBFS, RMS -inf dBFS"));
         EXPECT_TRUE (text.contains ("b1_gain=3.2 dB"));
         EXPECT_TRUE (text.contains ("4.0x real time"));
+        EXPECT_TRUE (text.contains ("vector path") && text.contains ("SSE2"));
 
         auto identical = exampleSummary();
         identical.result.peakDifference = 0.0f;

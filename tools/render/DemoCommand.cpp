@@ -10,6 +10,7 @@
 #include "ResponseOutputs.h"
 #include "SafeOutput.h"
 #include "SettingsFile.h"
+#include "dsp/SimdPath.h"
 
 #include <iostream>
 
@@ -149,6 +150,7 @@ void runDemo (const RenderOptions& options, std::ostream& out, const std::atomic
     summary.blockSize = options.blockSize;
     summary.latencyCompensated = options.compensateLatency;
     summary.fftEngine = activeFftEngineName (currentPhaseMode (processor));
+    summary.vectorPath = simdPathName (activeSimdPath());
     summary.settings = collectChangedSettings (processor);
     summary.filesWritten.addArray (
         { inputFile.getFullPathName(), outputFile.getFullPathName(), settingsFile.getFullPathName() });

@@ -14,6 +14,7 @@
 #include "SpectrumOutput.h"
 
 #include "dsp/BandSolo.h"
+#include "dsp/SimdPath.h"
 #include "parameters/ParameterCatalogue.h"
 #include "plugin/LatencyModel.h"
 #include "plugin/PluginProcessor.h"
@@ -193,6 +194,7 @@ void runRender (const RenderOptions& options, std::ostream& out, const std::atom
     summary.blockSize = options.blockSize;
     summary.latencyCompensated = options.compensateLatency;
     summary.fftEngine = activeFftEngineName (currentPhaseMode (processor));
+    summary.vectorPath = simdPathName (activeSimdPath());
     summary.settings = collectChangedSettings (processor);
 
     const auto clipping = describeClipping (summary, outputFile, readValue (processor.getParameterPointers().output));

@@ -136,6 +136,7 @@ juce::String formatSummaryText (const RenderSummary& summary)
     text << line ("wall time",
                   juce::String (r.wallSeconds, 3) + " s (" + juce::String (realTimeFactor (r), 1) + "x real time)");
     text << line ("FFT engine", summary.fftEngine);
+    text << line ("vector path", summary.vectorPath);
 
     for (const auto& file : summary.filesWritten)
         text << line ("wrote", file);
@@ -174,6 +175,7 @@ juce::String formatSummaryJson (const RenderSummary& summary)
     object->setProperty ("wallSeconds", r.wallSeconds);
     object->setProperty ("realTimeFactor", realTimeFactor (r));
     object->setProperty ("fftEngine", summary.fftEngine);
+    object->setProperty ("vectorPath", summary.vectorPath);
 
     auto settings = std::make_unique<juce::DynamicObject>();
     for (const auto& s : summary.settings)

@@ -27,6 +27,8 @@ struct RenderSummary
     int blockSize = 0;
     bool latencyCompensated = false;
     juce::String fftEngine;
+    /** The instruction set the saturation and amplifier kernels run on: "SSE2" or "AVX2+FMA". */
+    juce::String vectorPath;
     std::vector<ChangedSetting> settings;
     juce::StringArray notes; ///< facts worth a sentence, such as "the output equals the input"
     juce::StringArray filesWritten; ///< every file the run created, in order
