@@ -1,6 +1,7 @@
 #include "dsp/BoostDifference.h"
 
 #include "design/BandTypes.h"
+#include "design/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace corvo
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925;
+    constexpr double twoPi = 2.0 * design::pi;
 
     constexpr double minFrequencyHz = 10.0;
     constexpr double maxFrequencyRatio = 0.47;

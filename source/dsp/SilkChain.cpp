@@ -1,5 +1,7 @@
 #include "dsp/SilkChain.h"
 
+#include "design/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace corvo
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925;
+    constexpr double twoPi = 2.0 * design::pi;
 
     constexpr double attackSeconds = 0.003699257389203463;
     constexpr double releaseSeconds = 0.016009932523465782;
