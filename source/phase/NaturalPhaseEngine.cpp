@@ -1,9 +1,6 @@
 #include "phase/NaturalPhaseEngine.h"
 
-#include "phase/SpectrumMath.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace corvo::phase
 {
@@ -12,18 +9,27 @@ namespace
 {
     constexpr int headAtUnitRate = 128;
     constexpr int delayAtUnitRate = 320;
+    // The tail's partitions may grow to this many head lengths.
+    constexpr int largestPartitionInHeads = 8;
 } // namespace
+
+PartitionLayout NaturalPhaseEngine::layoutFor (int rateMultiplier)
+{
+    const auto head = headAtUnitRate * rateMultiplier;
+    return choosePartitionLayout ({ partitions * head }, head, head, largestPartitionInHeads * head);
+}
 
 void NaturalPhaseEngine::prepare (int rateMultiplier)
 {
     // Prepared again at the same rate: the buffers keep their size, the kernels and state start over.
-    if (fft != nullptr && P == headAtUnitRate * rateMultiplier)
+    if (P == headAtUnitRate * rateMultiplier)
     {
         for (auto& bank : banks)
         {
             std::fill (bank.head.begin(), bank.head.end(), 0.0);
             bank.metadata = KernelMetadata {};
         }
+        convolver.forgetKernels();
         reset();
         return;
     }
@@ -31,53 +37,40 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
     P = headAtUnitRate * rateMultiplier;
     L = P * (partitions + 1);
     delay = delayAtUnitRate * rateMultiplier;
-    fftSize = 2 * P;
-    binStride = alignedStride ((size_t) (fftSize / 2 + 1));
-    stride = 2 * binStride;
-    interleaved = allocateFloats ((size_t) fftSize + 2);
-    loaderSpectrum = allocateFloats ((size_t) fftSize + 2);
-    fft = std::make_unique<RealFft> (fftSize);
+    convolver.prepare (layoutFor (rateMultiplier), channels);
 
     for (auto& bank : banks)
     {
         bank.head.assign ((size_t) (channels * P), 0.0);
-        bank.spectra = allocateFloats ((size_t) channels * partitions * stride);
         bank.metadata = KernelMetadata {};
     }
 
     for (auto& cs : state)
     {
         cs.line.assign ((size_t) (2 * L), 0.0);
-        cs.tailInput.assign ((size_t) (2 * P), 0.0);
+        cs.tailInput.assign ((size_t) P, 0.0);
         cs.tailOutput.assign ((size_t) P, 0.0);
-        cs.fdl = allocateFloats ((size_t) partitions * stride);
     }
 
-    timeWork = allocateFloats ((size_t) fftSize);
-    accumulator = allocateFloats (stride);
-    oldResult = allocateFloats ((size_t) fftSize);
-    newResult = allocateFloats ((size_t) fftSize);
-    loaderTime = allocateFloats ((size_t) fftSize);
+    oldResult.assign ((size_t) P, 0.0f);
+    newResult.assign ((size_t) P, 0.0f);
     reset();
 }
 
 void NaturalPhaseEngine::reset (PastSignal past) noexcept
 {
     const auto current = kernelGeneration.load (std::memory_order_acquire);
-    // Silence before the reset: the cleared line and delay line are the whole true history, and the
+    // Silence before the reset: the cleared line and history are the whole true history, and the
     // cleared tail block is exactly the tail's convolution of that silence.
     const bool silentPast = past == PastSignal::silent;
 
+    convolver.reset();
     for (auto& cs : state)
     {
         std::fill (cs.line.begin(), cs.line.end(), 0.0);
         std::fill (cs.tailInput.begin(), cs.tailInput.end(), 0.0);
         std::fill (cs.tailOutput.begin(), cs.tailOutput.end(), 0.0);
-        if (cs.fdl != nullptr)
-            std::memset (cs.fdl.get(), 0, sizeof (float) * partitions * stride);
         cs.linePosition = 0;
-        cs.slot = 0;
-        cs.fill = silentPast ? partitions : 0;
         cs.position = 0;
         cs.seen = silentPast ? L : 0;
         cs.generation = current;
@@ -113,18 +106,7 @@ void NaturalPhaseEngine::loadKernel (int bankIndex, int channel, const float* ta
         head[k] = tap < length ? (double) taps[tap] : 0.0;
     }
 
-    const auto scale = 1.0f / (float) fftSize;
-    for (int j = 0; j < partitions; ++j)
-    {
-        auto* time = loaderTime.get();
-        std::fill (time, time + fftSize, 0.0f);
-        const auto first = P * (j + 1);
-        for (int k = 0; k < P && first + k < length; ++k)
-            time[k] = taps[first + k] * scale;
-        fft->forward (time, loaderSpectrum.get());
-        splitSpectrum (loaderSpectrum.get(), bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride,
-                       fftSize / 2 + 1, binStride);
-    }
+    convolver.loadKernel (bankIndex, channel, taps + std::min (P, length), std::max (0, length - P));
 }
 
 void NaturalPhaseEngine::publish (int bankIndex, const KernelMetadata& metadata) noexcept
@@ -142,37 +124,15 @@ double NaturalPhaseEngine::head (const Bank& bank, int channel, const double* re
     return sum;
 }
 
-void NaturalPhaseEngine::tail (int channel, const Bank& bank, float* result) noexcept
+void NaturalPhaseEngine::tail (int channel, int generation, float* result) noexcept
 {
-    auto& cs = state[(size_t) channel];
-    const auto count = std::min (bank.metadata.partitions, cs.fill);
-    auto* acc = accumulator.get();
-
-    std::memset (acc, 0, sizeof (float) * stride);
-    for (int j = 0; j < count; ++j)
-    {
-        auto slot = cs.slot - j;
-        if (slot < 0)
-            slot += partitions;
-        multiplyAccumulate (cs.fdl.get() + (size_t) slot * stride,
-                            bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride, acc,
-                            fftSize / 2 + 1, binStride);
-    }
-    interleaveSpectrum (acc, interleaved.get(), fftSize / 2 + 1, binStride);
-    fft->inverse (interleaved.get(), result);
+    convolver.convolve (channel, generation & 1, generation, result);
 }
 
 void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
 {
     auto& cs = state[(size_t) channel];
-
-    auto* work = timeWork.get();
-    for (int k = 0; k < fftSize; ++k)
-        work[k] = (float) cs.tailInput[(size_t) k];
-    cs.slot = (cs.slot + 1) % partitions;
-    fft->forward (work, interleaved.get());
-    splitSpectrum (interleaved.get(), cs.fdl.get() + (size_t) cs.slot * stride, fftSize / 2 + 1, binStride);
-    cs.fill = std::min (cs.fill + 1, partitions);
+    convolver.pushInput (channel, cs.tailInput.data());
 
     const auto generation = kernelGeneration.load (std::memory_order_acquire);
     const bool pending = generation != cs.generation;
@@ -191,14 +151,13 @@ void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
 
         if (pending && oldBank.metadata.modeTag == newBank.metadata.modeTag)
         {
-            tail (channel, oldBank, oldResult.get());
-            tail (channel, newBank, newResult.get());
-            const auto* o = oldResult.get() + P;
-            const auto* n = newResult.get() + P;
+            tail (channel, cs.generation, oldResult.data());
+            tail (channel, generation, newResult.data());
             for (int k = 0; k < P; ++k)
             {
                 const auto w = (double) (k + 1) / (double) P;
-                cs.tailOutput[(size_t) k] = (double) o[k] + w * ((double) n[k] - (double) o[k]);
+                const auto o = (double) oldResult[(size_t) k];
+                cs.tailOutput[(size_t) k] = o + w * ((double) newResult[(size_t) k] - o);
             }
             cs.crossfading = true;
             cs.crossfadeStep = 0;
@@ -206,15 +165,14 @@ void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
         else
         {
             cs.generation = generation;
-            tail (channel, newBank, newResult.get());
-            const auto* n = newResult.get() + P;
+            tail (channel, generation, newResult.data());
             for (int k = 0; k < P; ++k)
-                cs.tailOutput[(size_t) k] = (double) n[k];
+                cs.tailOutput[(size_t) k] = (double) newResult[(size_t) k];
         }
         cs.convolvedLastBlock = true;
     }
 
-    std::copy (cs.tailInput.begin() + P, cs.tailInput.end(), cs.tailInput.begin());
+    convolver.endTick (channel);
     cs.position = 0;
 }
 
@@ -232,7 +190,7 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
         cs.line[(size_t) cs.linePosition] = x;
         cs.line[(size_t) (cs.linePosition + L)] = x;
         cs.linePosition = cs.linePosition + 1 == L ? 0 : cs.linePosition + 1;
-        cs.tailInput[(size_t) (P + cs.position)] = x;
+        cs.tailInput[(size_t) cs.position] = x;
         cs.seen = std::min (cs.seen + 1, L);
 
         // The newest sample sits at linePosition + L - 1.
@@ -300,16 +258,8 @@ std::vector<float> NaturalPhaseEngine::kernelTaps (int channel) const
     for (int k = 0; k < P; ++k)
         taps[(size_t) (P - 1 - k)] = (float) bank.head[(size_t) (channel * P + k)];
 
-    auto spectrum = allocateFloats ((size_t) fftSize + 2);
-    auto time = allocateFloats ((size_t) fftSize);
-    for (int j = 0; j < std::min (bank.metadata.partitions, partitions); ++j)
-    {
-        const auto* source = bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride;
-        interleaveSpectrum (source, spectrum.get(), fftSize / 2 + 1, binStride);
-        fft->inverse (spectrum.get(), time.get());
-        for (int k = 0; k < P; ++k)
-            taps[(size_t) (P * (j + 1) + k)] = time[(size_t) k];
-    }
+    const auto tailTaps = convolver.kernelTaps (generation() & 1, channel, L - P);
+    std::copy (tailTaps.begin(), tailTaps.end(), taps.begin() + P);
     return taps;
 }
 

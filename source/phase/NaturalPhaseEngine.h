@@ -1,8 +1,8 @@
 #pragma once
 
 #include "phase/KernelMetadata.h"
+#include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
-#include "phase/RealFft.h"
 
 #include <array>
 #include <atomic>
@@ -13,10 +13,10 @@ namespace corvo::phase
 {
 
 /** Zero-delay convolution of the natural-phase correction kernel (1536 d taps): a head of P = 128 d
-    taps applied directly in the time domain and a tail of 11 partitions of P taps applied by FFT
-    (size 2P), so the engine adds no latency of its own (W. G. Gardner, "Efficient convolution without
-    input-output delay", JAES 1995, with a single partition size). The kernel's own 320 d taps of
-    delay are the mode's latency.
+    taps applied directly in the time domain and the tail (11 P taps) by a NonUniformConvolver whose
+    first partitions are P taps long and start P samples after the input, so the engine adds no
+    latency of its own (W. G. Gardner, "Efficient convolution without input-output delay", JAES 1995).
+    The kernel's own 320 d taps of delay are the mode's latency.
 
     Two kernel banks as in the partitioned engine; a new kernel of the same mode is taken over at a
     partition boundary with a one-partition crossfade, the tail's output block and then the head
@@ -70,11 +70,16 @@ public:
     int kernelLength() const noexcept { return L; }
     int latency() const noexcept { return delay; }
 
+    /** The tail convolver's partitions, chosen at prepare. */
+    const PartitionLayout& layout() const noexcept { return convolver.layout(); }
+
+    /** The tail's partition layout at rate multiplier d. */
+    static PartitionLayout layoutFor (int rateMultiplier);
+
 private:
     struct Bank
     {
         std::vector<double> head; // channels x P, reversed
-        AlignedFloats spectra; // channels x partitions x stride
         KernelMetadata metadata;
     };
 
@@ -82,11 +87,8 @@ private:
     {
         std::vector<double> line; // 2L: every sample written twice
         int linePosition = 0;
-        std::vector<double> tailInput; // 2P
+        std::vector<double> tailInput; // P: the block being collected
         std::vector<double> tailOutput; // P
-        AlignedFloats fdl; // partitions x stride
-        int slot = 0;
-        int fill = 0;
         int position = 0;
         int seen = 0;
         int generation = 0;
@@ -97,18 +99,14 @@ private:
     };
 
     void blockBoundary (int channel, bool active) noexcept;
-    void tail (int channel, const Bank& bank, float* result) noexcept;
+    void tail (int channel, int generation, float* result) noexcept;
     double head (const Bank& bank, int channel, const double* recent) const noexcept;
 
-    int P = 128, L = 1536, delay = 320, fftSize = 256;
-    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
-    size_t stride = 0; // floats per stored spectrum (split layout)
-    std::unique_ptr<RealFft> fft;
+    int P = 0, L = 1536, delay = 320;
+    NonUniformConvolver convolver;
     std::array<Bank, 2> banks;
     std::array<ChannelState, channels> state;
-    AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
-    AlignedFloats interleaved; // the FFT's own layout, audio thread
-    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
+    std::vector<float> oldResult, newResult;
 
     std::atomic<int> kernelGeneration { 0 };
     std::atomic<int> consumedGeneration { 0 };

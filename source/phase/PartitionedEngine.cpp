@@ -1,9 +1,6 @@
 #include "phase/PartitionedEngine.h"
 
-#include "phase/SpectrumMath.h"
-
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace corvo::phase
@@ -13,64 +10,64 @@ namespace
 {
     constexpr int blockAtUnitRate = 512;
     constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+
+    // The two kernels the engine convolves (KernelDesign's kernelShape) and the largest partition,
+    // in taps at d = 1: larger transforms than 16 blocks would each take a large share of one block.
+    constexpr int linearPhaseTaps = 32767;
+    constexpr int cutBoostTaps = 65023;
+    constexpr int largestPartitionInBlocks = 16;
 } // namespace
+
+PartitionLayout PartitionedEngine::layoutFor (int rateMultiplier)
+{
+    const auto block = blockAtUnitRate * rateMultiplier;
+    return choosePartitionLayout ({ linearPhaseTaps * rateMultiplier, cutBoostTaps * rateMultiplier }, block, block,
+                                  largestPartitionInBlocks * block);
+}
 
 void PartitionedEngine::prepare (int rateMultiplier)
 {
     // A host may prepare again at the same rate (a new block size, a restart of its engine): the
     // buffers keep their size, so only the state and the banks' metadata start over. Reallocating
     // here would zero several megabytes each time.
-    if (fft != nullptr && B == blockAtUnitRate * rateMultiplier)
+    if (B == blockAtUnitRate * rateMultiplier)
     {
         for (auto& bank : banks)
             bank.metadata = KernelMetadata {};
+        convolver.forgetKernels();
         reset();
         return;
     }
 
     B = blockAtUnitRate * rateMultiplier;
-    fftSize = 2 * B;
-    binStride = alignedStride ((size_t) (fftSize / 2 + 1));
-    stride = 2 * binStride;
-    interleaved = allocateFloats ((size_t) fftSize + 2);
-    loaderSpectrum = allocateFloats ((size_t) fftSize + 2);
-    fft = std::make_unique<RealFft> (fftSize);
+    convolver.prepare (layoutFor (rateMultiplier), channels);
 
     for (auto& bank : banks)
-    {
-        bank.spectra = allocateFloats ((size_t) channels * maxPartitions * stride);
         bank.metadata = KernelMetadata {};
-    }
 
     for (auto& cs : state)
     {
-        cs.input.assign ((size_t) (2 * B), 0.0);
+        cs.input.assign ((size_t) B, 0.0);
         cs.output.assign ((size_t) B, 0.0);
-        cs.fdl = allocateFloats ((size_t) maxPartitions * stride);
     }
 
-    timeWork = allocateFloats ((size_t) fftSize);
-    accumulator = allocateFloats (stride);
-    oldResult = allocateFloats ((size_t) fftSize);
-    newResult = allocateFloats ((size_t) fftSize);
-    loaderTime = allocateFloats ((size_t) fftSize);
+    oldResult.assign ((size_t) B, 0.0f);
+    newResult.assign ((size_t) B, 0.0f);
     reset();
 }
 
 void PartitionedEngine::reset (PastSignal past) noexcept
 {
     const auto current = kernelGeneration.load (std::memory_order_acquire);
-    // Silence before the reset: the cleared delay line is the whole true history, and the cleared
+    // Silence before the reset: the cleared history is the whole true history, and the cleared
     // output block is exactly the convolution of that silence.
     const bool silentPast = past == PastSignal::silent;
 
+    convolver.reset();
     for (auto& cs : state)
     {
         std::fill (cs.input.begin(), cs.input.end(), 0.0);
         std::fill (cs.output.begin(), cs.output.end(), 0.0);
-        if (cs.fdl != nullptr)
-            std::memset (cs.fdl.get(), 0, sizeof (float) * maxPartitions * stride);
-        cs.slot = 0;
         cs.fill = silentPast ? maxPartitions : 0;
         cs.position = 0;
         cs.generation = current;
@@ -84,30 +81,9 @@ void PartitionedEngine::reset (PastSignal past) noexcept
     consumedGeneration.store (current, std::memory_order_release);
 }
 
-float* PartitionedEngine::partition (const Bank& bank, int channel, int index) const noexcept
-{
-    return bank.spectra.get() + ((size_t) channel * maxPartitions + (size_t) index) * stride;
-}
-
 void PartitionedEngine::loadKernel (int bankIndex, int channel, const float* taps, int length) noexcept
 {
-    auto& bank = banks[(size_t) bankIndex];
-    const auto count = std::min (maxPartitions, (length + B - 1) / B);
-    // FFTW's transform pair scales by the FFT size; the kernel takes the 1/size back out.
-    const auto scale = 1.0f / (float) fftSize;
-
-    for (int p = 0; p < count; ++p)
-    {
-        auto* time = loaderTime.get();
-        std::fill (time, time + fftSize, 0.0f);
-        const auto first = p * B;
-        const auto n = std::min (B, length - first);
-        for (int k = 0; k < n; ++k)
-            time[k] = taps[first + k] * scale;
-
-        fft->forward (time, loaderSpectrum.get());
-        splitSpectrum (loaderSpectrum.get(), partition (bank, channel, p), fftSize / 2 + 1, binStride);
-    }
+    convolver.loadKernel (bankIndex, channel, taps, std::min (length, maxPartitions * B));
 }
 
 void PartitionedEngine::publish (int bankIndex, const KernelMetadata& metadata) noexcept
@@ -158,37 +134,16 @@ double PartitionedEngine::takeoverWeight (std::int64_t time) const noexcept
     return (double) scheduledWeights[since];
 }
 
-void PartitionedEngine::accumulate (int channel, const Bank& bank, float* result) noexcept
+void PartitionedEngine::convolve (int channel, int generation, float* result) noexcept
 {
-    auto& cs = state[(size_t) channel];
-    const auto count = std::min (bank.metadata.partitions, cs.fill);
-    auto* acc = accumulator.get();
-    const auto bins = fftSize / 2 + 1;
-
-    std::memset (acc, 0, sizeof (float) * stride);
-    for (int j = 0; j < count; ++j)
-    {
-        auto slot = cs.slot - j;
-        if (slot < 0)
-            slot += maxPartitions;
-        multiplyAccumulate (cs.fdl.get() + (size_t) slot * stride, partition (bank, channel, j), acc, bins, binStride);
-    }
-
-    interleaveSpectrum (acc, interleaved.get(), bins, binStride);
-    fft->inverse (interleaved.get(), result);
+    convolver.convolve (channel, generation & 1, generation, result);
 }
 
 void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
 {
     auto& cs = state[(size_t) channel];
 
-    // Newest input spectrum into the delay line.
-    auto* work = timeWork.get();
-    for (int k = 0; k < 2 * B; ++k)
-        work[k] = (float) cs.input[(size_t) k];
-    cs.slot = (cs.slot + 1) % maxPartitions;
-    fft->forward (work, interleaved.get());
-    splitSpectrum (interleaved.get(), cs.fdl.get() + (size_t) cs.slot * stride, fftSize / 2 + 1, binStride);
+    convolver.pushInput (channel, cs.input.data());
     cs.fill = std::min (cs.fill + 1, maxPartitions);
 
     const auto blockStart = cs.clock;
@@ -199,7 +154,7 @@ void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
     if (! active)
     {
         for (int k = 0; k < B; ++k)
-            cs.output[(size_t) k] = cs.input[(size_t) (B + k)];
+            cs.output[(size_t) k] = cs.input[(size_t) k];
         if (pending && start < blockStart + B)
             cs.generation = generation;
         cs.convolvedLastBlock = false;
@@ -215,10 +170,10 @@ void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
 
         if (pending && sameMode && start < blockStart + B)
         {
-            accumulate (channel, oldBank, oldResult.get());
-            accumulate (channel, newBank, newResult.get());
-            const auto* o = oldResult.get() + B;
-            const auto* n = newResult.get() + B;
+            convolve (channel, cs.generation, oldResult.data());
+            convolve (channel, generation, newResult.data());
+            const auto* o = oldResult.data();
+            const auto* n = newResult.data();
             const bool linear = newBank.metadata.gainGeneration < 0;
             double lastWeight = 0.0;
             for (int k = 0; k < B; ++k)
@@ -232,15 +187,15 @@ void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
         }
         else
         {
-            accumulate (channel, banks[(size_t) (cs.generation & 1)], newResult.get());
-            const auto* n = newResult.get() + B;
+            convolve (channel, cs.generation, newResult.data());
+            const auto* n = newResult.data();
             for (int k = 0; k < B; ++k)
                 cs.output[(size_t) k] = (double) n[k];
         }
         cs.convolvedLastBlock = true;
     }
 
-    std::copy (cs.input.begin() + B, cs.input.end(), cs.input.begin());
+    convolver.endTick (channel);
     cs.position = 0;
 }
 
@@ -253,7 +208,7 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
     bool onlyConvolved = cs.convolvedLastBlock;
     for (int i = 0; i < numSamples; ++i)
     {
-        cs.input[(size_t) (B + cs.position)] = samples[i];
+        cs.input[(size_t) cs.position] = samples[i];
         samples[i] = cs.output[(size_t) cs.position];
         ++cs.position;
         ++cs.clock;
@@ -287,18 +242,7 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
 std::vector<float> PartitionedEngine::kernelTaps (int channel) const
 {
     const auto& bank = banks[(size_t) (generation() & 1)];
-    std::vector<float> taps ((size_t) std::max (0, bank.metadata.length), 0.0f);
-    auto spectrum = allocateFloats ((size_t) fftSize + 2);
-    auto time = allocateFloats ((size_t) fftSize);
-
-    for (int p = 0; p < bank.metadata.partitions; ++p)
-    {
-        interleaveSpectrum (partition (bank, channel, p), spectrum.get(), fftSize / 2 + 1, binStride);
-        fft->inverse (spectrum.get(), time.get());
-        for (int k = 0; k < B && p * B + k < bank.metadata.length; ++k)
-            taps[(size_t) (p * B + k)] = time[(size_t) k];
-    }
-    return taps;
+    return convolver.kernelTaps (generation() & 1, channel, std::max (0, bank.metadata.length));
 }
 
 bool PartitionedEngine::isPrimed (int mode, int numChannels) const noexcept

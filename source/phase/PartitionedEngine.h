@@ -1,8 +1,8 @@
 #pragma once
 
 #include "phase/KernelMetadata.h"
+#include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
-#include "phase/RealFft.h"
 
 #include <array>
 #include <atomic>
@@ -13,14 +13,14 @@
 namespace corvo::phase
 {
 
-/** Uniformly partitioned FFT convolution for the long symmetric kernels of linear phase and cut/boost
-    mode: blocks of B = 512 d samples, FFT size 2B, up to 128 partitions (kernels up to 65536 d taps).
+/** Partitioned FFT convolution for the long symmetric kernels of linear phase and cut/boost mode:
+    blocks of B = 512 d samples, kernels up to 65536 d taps (128 blocks).
 
-    Overlap-save with a frequency-domain delay line (W. G. Gardner, "Efficient convolution without
-    input-output delay", JAES 1995, in its uniform form): every B input samples one forward transform
-    is stored, the products of the stored spectra with the kernel's partition spectra are summed and
-    one inverse transform gives the next B output samples. The engine therefore delays by B; the
-    kernel's own delay makes up the rest of the mode's latency.
+    Every B input samples the engine hands a block to a NonUniformConvolver and takes the next B
+    output samples back, so it delays by B; the kernel's own delay makes up the rest of the mode's
+    latency. The convolver's first partitions are B taps long (the latency allows no more); further
+    out they grow, so a block costs a few multiply-adds and a share of the larger transforms instead
+    of one product per B taps of the kernel. The layout is chosen at prepare for both kernel lengths.
 
     Two kernel banks: the worker fills the inactive one and publishes it by incrementing
     kernelGeneration; each channel takes a new generation over at a block boundary, crossfading the
@@ -73,7 +73,7 @@ public:
     /** The bank the worker may write: the one no channel reads. */
     int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
 
-    /** Splits `taps` into partitions of B and stores their spectra in a bank. Worker thread. */
+    /** Stores the spectra of `taps`, cut into the convolver's partitions, in a bank. Worker thread. */
     void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
 
     /** Writes the bank's metadata, then increments kernelGeneration. Worker thread. */
@@ -84,6 +84,12 @@ public:
     std::vector<float> kernelTaps (int channel) const;
 
     int blockSize() const noexcept { return B; }
+
+    /** The convolver's partitions, chosen at prepare. */
+    const PartitionLayout& layout() const noexcept { return convolver.layout(); }
+
+    /** The partition layout the engine uses at rate multiplier d. */
+    static PartitionLayout layoutFor (int rateMultiplier);
     int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
     int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
 
@@ -99,17 +105,14 @@ public:
 private:
     struct Bank
     {
-        AlignedFloats spectra; // channels x maxPartitions x stride
         KernelMetadata metadata;
     };
 
     struct ChannelState
     {
-        std::vector<double> input; // 2B: previous block, current block
+        std::vector<double> input; // B: the block being collected
         std::vector<double> output; // B
-        AlignedFloats fdl; // maxPartitions x stride
-        int slot = 0;
-        int fill = 0;
+        int fill = 0; // blocks taken in since reset, up to maxPartitions
         int position = 0;
         int generation = 0;
         bool convolvedLastBlock = false; // the output block now playing was convolved
@@ -118,22 +121,16 @@ private:
     };
 
     void blockBoundary (int channel, bool active) noexcept;
-    void accumulate (int channel, const Bank& bank, float* result) noexcept;
+    void convolve (int channel, int generation, float* result) noexcept;
     double takeoverWeight (std::int64_t time) const noexcept;
     bool takeoverScheduled (int generation) const noexcept;
     std::int64_t takeoverStartFor (int generation, std::int64_t blockStart) const noexcept;
-    float* partition (const Bank& bank, int channel, int index) const noexcept;
 
-    int B = 512;
-    int fftSize = 1024;
-    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
-    size_t stride = 0; // floats per stored spectrum (split layout)
-    std::unique_ptr<RealFft> fft;
+    int B = 0;
+    NonUniformConvolver convolver;
     std::array<Bank, 2> banks;
     std::array<ChannelState, channels> state;
-    AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
-    AlignedFloats interleaved; // the FFT's own layout, audio thread
-    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
+    std::vector<float> oldResult, newResult;
 
     std::atomic<int> kernelGeneration { 0 };
     std::atomic<int> consumedGeneration { 0 };
