@@ -1,5 +1,7 @@
 #include "phase/NaturalPhaseEngine.h"
 
+#include "phase/PhaseMode.h"
+
 #include <algorithm>
 
 namespace corvo::phase
@@ -7,8 +9,8 @@ namespace corvo::phase
 
 namespace
 {
-    constexpr int headAtUnitRate = 128;
-    constexpr int delayAtUnitRate = 320;
+    constexpr int headAtUnitRate = naturalHeadAtUnitRate;
+    const auto& traits = traitsOf (PhaseMode::naturalPhase);
     // The tail's partitions may grow to this many head lengths.
     constexpr int largestPartitionInHeads = 8;
 } // namespace
@@ -36,7 +38,7 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
 
     P = headAtUnitRate * rateMultiplier;
     L = P * (partitions + 1);
-    delay = delayAtUnitRate * rateMultiplier;
+    delay = traits.latency (rateMultiplier);
     convolver.prepare (layoutFor (rateMultiplier), channels);
 
     for (auto& bank : banks)

@@ -1,5 +1,7 @@
 #include "phase/PartitionedEngine.h"
 
+#include "phase/PhaseMode.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -8,21 +10,20 @@ namespace corvo::phase
 
 namespace
 {
-    constexpr int blockAtUnitRate = 512;
+    constexpr int blockAtUnitRate = partitionedBlockAtUnitRate;
     constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
-    // The two kernels the engine convolves (KernelDesign's kernelShape) and the largest partition,
-    // in taps at d = 1: larger transforms than 16 blocks would each take a large share of one block.
-    constexpr int linearPhaseTaps = 32767;
-    constexpr int cutBoostTaps = 65023;
+    // The largest partition, in blocks: a larger transform would take a large share of one block.
     constexpr int largestPartitionInBlocks = 16;
 } // namespace
 
 PartitionLayout PartitionedEngine::layoutFor (int rateMultiplier)
 {
     const auto block = blockAtUnitRate * rateMultiplier;
-    return choosePartitionLayout ({ linearPhaseTaps * rateMultiplier, cutBoostTaps * rateMultiplier }, block, block,
-                                  largestPartitionInBlocks * block);
+    // The layout serves both kernels the engine convolves.
+    const auto linear = traitsOf (PhaseMode::linearPhase).kernelLength.at (rateMultiplier);
+    const auto cutBoost = traitsOf (PhaseMode::cutBoost).kernelLength.at (rateMultiplier);
+    return choosePartitionLayout ({ linear, cutBoost }, block, block, largestPartitionInBlocks * block);
 }
 
 void PartitionedEngine::prepare (int rateMultiplier)

@@ -1,5 +1,7 @@
 #include "phase/PhaseEngines.h"
 
+#include "phase/PhaseMode.h"
+
 #include <algorithm>
 
 namespace corvo::phase
@@ -36,7 +38,7 @@ void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
     const auto pending = partitioned.generation();
     if (pending == partitioned.consumed() || partitioned.activeMetadata().gainGeneration < 0)
         return;
-    if (mode == 3 && gainsValid.load())
+    if (phaseModeFromIndex (mode) == PhaseMode::cutBoost && gainsValid.load())
         return;
     partitioned.adoptNewestKernel();
 }
@@ -44,21 +46,23 @@ void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
 int PhaseEngines::readyThreshold (int mode) const noexcept
 {
     // The phase mode's own latency (not the reported one, which adds oversampling) in blocks.
-    const auto latency = mode == 2 ? 16896 * d - 1 : 37120 * d - 1;
-    const auto B = partitioned.blockSize();
-    return std::clamp ((latency + B - 1) / B, 1, PartitionedEngine::maxPartitions);
+    return readyThresholdOf (phaseModeFromIndex (mode), d);
 }
 
 bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const std::function<bool()>& stillCurrent,
                                  const std::function<bool()>& shouldStop)
 {
-    if (! prepared.load (std::memory_order_acquire) || mode < 1 || mode > 3 || ! (settings.sampleRate > 0.0))
+    const auto kind = phaseModeFromIndex (mode);
+    if (! prepared.load (std::memory_order_acquire) || mode != indexOf (kind) || kind == PhaseMode::zeroLatency ||
+        ! (settings.sampleRate > 0.0))
         return false;
+    const bool toNatural = traitsOf (kind).engine == ConvolutionEngine::natural;
+    const bool withGains = traitsOf (kind).spectralStage;
 
     // The bank to write must be one no channel reads any more.
-    if (mode == 1 ? natural.consumed() != natural.generation() : partitioned.consumed() != partitioned.generation())
+    if (toNatural ? natural.consumed() != natural.generation() : partitioned.consumed() != partitioned.generation())
         return false;
-    if (mode == 3 && spectral.consumedGainGeneration() != spectral.gainGeneration())
+    if (withGains && spectral.consumedGainGeneration() != spectral.gainGeneration())
         return false;
 
     if (! designer.design (settings, mode, d, result, shouldStop))
@@ -70,9 +74,9 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
     metadata.delay = shape.delay;
     metadata.isFlat = result.isFlat;
     metadata.modeTag = mode;
-    metadata.iirBandMask = mode == 1 ? bandsOnMask (settings) : 0;
+    metadata.iirBandMask = toNatural ? bandsOnMask (settings) : 0;
 
-    if (mode == 1)
+    if (toNatural)
     {
         const auto P = natural.headLength();
         metadata.partitions = (shape.length - P + P - 1) / P;
@@ -88,17 +92,17 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
             return false;
     }
 
-    const auto bank = mode == 1 ? natural.inactiveBank() : partitioned.inactiveBank();
+    const auto bank = toNatural ? natural.inactiveBank() : partitioned.inactiveBank();
     for (int c = 0; c < 2; ++c)
     {
-        if (mode == 1)
+        if (toNatural)
             natural.loadKernel (bank, c, result.taps[c].data(), shape.length);
         else
             partitioned.loadKernel (bank, c, result.taps[c].data(), shape.length);
     }
 
     int gainBank = -1;
-    if (mode == 3)
+    if (withGains)
     {
         gainBank = spectral.inactiveGainBank();
         for (int c = 0; c < 2; ++c)
@@ -108,14 +112,14 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
     if (stillCurrent != nullptr && ! stillCurrent())
         return false;
 
-    if (mode == 3)
+    if (withGains)
     {
-        spectral.publishGains (gainBank, 3);
+        spectral.publishGains (gainBank, mode);
         metadata.gainGeneration = spectral.gainGeneration();
         gainsValid.store (true);
     }
 
-    if (mode == 1)
+    if (toNatural)
         natural.publish (bank, metadata);
     else
         partitioned.publish (bank, metadata);

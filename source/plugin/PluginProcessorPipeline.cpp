@@ -107,6 +107,8 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     const auto numChannels = juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, getTotalNumInputChannels()));
     const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    const auto& phaseMode = corvo::phase::traitsOf (corvo::phase::phaseModeFromIndex (mode));
+    const bool convolving = phaseMode.engine != corvo::phase::ConvolutionEngine::none;
     const auto quality = corvo::saturationQualityIndex (corvo::readValue (params.satQuality));
 
     const auto runSaturationStage = saturationWanted() || quality > 0;
@@ -140,7 +142,8 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     // once a kernel is in place, exactly the bands it was designed to correct.
     std::uint32_t iirBandMask = 0;
     const auto& naturalKernel = phaseEngines.natural.activeMetadata();
-    if (mode == 1 && phaseEngines.kernelsReady.load() && naturalKernel.modeTag == 1)
+    if (phaseMode.engine == corvo::phase::ConvolutionEngine::natural && phaseEngines.kernelsReady.load() &&
+        naturalKernel.modeTag == mode)
     {
         iirBandMask = naturalKernel.iirBandMask;
     }
@@ -162,7 +165,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     // The detectors hear the input as the output lines up with it; the first sub-block after a
     // restart has no delayed input yet and listens to the host's. An offset found here reaches the
     // bands from the next sub-block on.
-    if (mode != 0)
+    if (convolving)
         dynamicDeltas.updateDynamicDeltas (params, dynamics, mode, iirBandMask);
     const auto* const* detectorInput = noDelayYet ? input : latencyAligner.alignedChannels();
     dynamics.runDynamicDetectors (params, detectorInput[0], detectorInput[1], numChannels == 2, numSamples);
@@ -170,7 +173,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     tiltFilter.update (params, numSamples);
     passiveFilter.update (params, numSamples);
 
-    if (mode <= 1)
+    if (phaseMode.bandsAsIir)
         corvo::runEqBandSections (bandFilters, params, work, numChannels, numSamples, mode, iirBandMask, stereoBands);
 
     // Zero latency runs the tilt and the passive section as IIR filters. Natural phase runs the
@@ -179,14 +182,14 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     // the kernel there, and both live in the kernels of the other FIR modes.
     for (int c = 0; c < numChannels; ++c)
     {
-        if (mode == 0)
+        if (phaseMode.tiltAsIir)
             tiltFilter.process (work[c], c, numSamples);
-        if (mode <= 1)
+        if (phaseMode.passiveAsIir)
             passiveFilter.process (work[c], c, numSamples);
     }
 
     bool ready = true;
-    if (mode != 0)
+    if (convolving)
     {
         bool anyBandOn = false;
         for (int j = 0; j < corvo::NB && ! anyBandOn; ++j)
@@ -195,7 +198,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
                                  quality == 0 && ! anyBandOn;
         ready = runConvolutionPath (mode, numChannels, numSamples, nothingToDo);
     }
-    convolutionReady.store (mode != 0 && ready, std::memory_order_relaxed);
+    convolutionReady.store (convolving && ready, std::memory_order_relaxed);
     dryReplaceStartsSettled = false;
 
     amplifier.process (work, numChannels, numSamples, passiveFilter.isEngaged(),
@@ -217,7 +220,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     // Until a FIR mode has its kernel the latency-aligned input is heard, then the processed
     // signal fades in.
-    if (mode != 0 && ! ready)
+    if (convolving && ! ready)
     {
         bypassMixer.jumpToDry();
         for (int c = 0; c < numChannels; ++c)
