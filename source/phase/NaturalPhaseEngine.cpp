@@ -26,11 +26,9 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
     // Prepared again at the same rate: the buffers keep their size, the kernels and state start over.
     if (P == headAtUnitRate * rateMultiplier)
     {
-        for (auto& bank : banks)
-        {
-            std::fill (bank.head.begin(), bank.head.end(), 0.0);
-            bank.metadata = KernelMetadata {};
-        }
+        for (auto& head : heads)
+            std::fill (head.begin(), head.end(), 0.0);
+        kernels.clearMetadata();
         convolver.forgetKernels();
         reset();
         return;
@@ -41,11 +39,9 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
     delay = traits.latency (rateMultiplier);
     convolver.prepare (layoutFor (rateMultiplier), channels);
 
-    for (auto& bank : banks)
-    {
-        bank.head.assign ((size_t) (channels * P), 0.0);
-        bank.metadata = KernelMetadata {};
-    }
+    for (auto& head : heads)
+        head.assign ((size_t) (channels * P), 0.0);
+    kernels.clearMetadata();
 
     for (auto& cs : state)
     {
@@ -61,7 +57,6 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
 
 void NaturalPhaseEngine::reset (PastSignal past) noexcept
 {
-    const auto current = kernelGeneration.load (std::memory_order_acquire);
     // Silence before the reset: the cleared line and history are the whole true history, and the
     // cleared tail block is exactly the tail's convolution of that silence.
     const bool silentPast = past == PastSignal::silent;
@@ -75,33 +70,22 @@ void NaturalPhaseEngine::reset (PastSignal past) noexcept
         cs.linePosition = 0;
         cs.position = 0;
         cs.seen = silentPast ? L : 0;
-        cs.generation = current;
-        cs.crossfading = false;
-        cs.crossfadeStep = 0;
+        cs.clock = 0;
         cs.convolvedLastBlock = silentPast;
         cs.playedOnlyConvolved = silentPast;
     }
-
-    consumedGeneration.store (current, std::memory_order_release);
+    kernels.reset();
 }
 
 void NaturalPhaseEngine::adoptNewestKernel() noexcept
 {
-    const auto current = kernelGeneration.load (std::memory_order_acquire);
-    for (auto& cs : state)
-    {
-        cs.generation = current;
-        cs.crossfading = false;
-    }
-    consumedGeneration.store (current, std::memory_order_release);
+    kernels.adoptNewest();
 }
 
 void NaturalPhaseEngine::loadKernel (int bankIndex, int channel, const float* taps, int length) noexcept
 {
-    auto& bank = banks[(size_t) bankIndex];
-
     // The head, reversed, so its dot product with the newest P samples runs forwards in memory.
-    auto* head = bank.head.data() + channel * P;
+    auto* head = heads[(size_t) bankIndex].data() + channel * P;
     for (int k = 0; k < P; ++k)
     {
         const auto tap = P - 1 - k;
@@ -113,13 +97,12 @@ void NaturalPhaseEngine::loadKernel (int bankIndex, int channel, const float* ta
 
 void NaturalPhaseEngine::publish (int bankIndex, const KernelMetadata& metadata) noexcept
 {
-    banks[(size_t) bankIndex].metadata = metadata;
-    kernelGeneration.fetch_add (1, std::memory_order_acq_rel);
+    kernels.publish (bankIndex, metadata);
 }
 
-double NaturalPhaseEngine::head (const Bank& bank, int channel, const double* recent) const noexcept
+double NaturalPhaseEngine::head (int generation, int channel, const double* recent) const noexcept
 {
-    const auto* h = bank.head.data() + channel * P;
+    const auto* h = heads[(size_t) (generation & 1)].data() + channel * P;
     double sum = 0.0;
     for (int k = 0; k < P; ++k)
         sum += h[k] * recent[k];
@@ -136,37 +119,35 @@ void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
     auto& cs = state[(size_t) channel];
     convolver.pushInput (channel, cs.tailInput.data());
 
-    const auto generation = kernelGeneration.load (std::memory_order_acquire);
-    const bool pending = generation != cs.generation;
+    const auto current = kernels.channelGeneration (channel);
+    const auto generation = kernels.generation();
+    const bool pending = generation != current;
 
     if (! active)
     {
         // Nothing is convolved while the output is the delayed input; a new kernel is simply taken.
-        cs.generation = generation;
-        cs.crossfading = false;
+        kernels.takeOver (channel, generation);
         cs.convolvedLastBlock = false;
     }
     else
     {
-        const auto& oldBank = banks[(size_t) (cs.generation & 1)];
-        const auto& newBank = banks[(size_t) (generation & 1)];
-
-        if (pending && oldBank.metadata.modeTag == newBank.metadata.modeTag)
+        if (pending && kernels.metadata (current).modeTag == kernels.metadata (generation).modeTag)
         {
-            tail (channel, cs.generation, oldResult.data());
+            // One partition's crossfade from the next sample on: the tail block now, the head sample
+            // by sample as it plays.
+            tail (channel, current, oldResult.data());
             tail (channel, generation, newResult.data());
+            kernels.startCrossfade (channel, cs.clock, nullptr, P);
             for (int k = 0; k < P; ++k)
             {
-                const auto w = (double) (k + 1) / (double) P;
+                const auto w = kernels.crossfadeWeight (channel, cs.clock + k);
                 const auto o = (double) oldResult[(size_t) k];
                 cs.tailOutput[(size_t) k] = o + w * ((double) newResult[(size_t) k] - o);
             }
-            cs.crossfading = true;
-            cs.crossfadeStep = 0;
         }
         else
         {
-            cs.generation = generation;
+            kernels.takeOver (channel, generation);
             tail (channel, generation, newResult.data());
             for (int k = 0; k < P; ++k)
                 cs.tailOutput[(size_t) k] = (double) newResult[(size_t) k];
@@ -201,22 +182,19 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
         if (active)
         {
             const auto* recent = newest - (P - 1);
-            if (cs.crossfading)
+            if (kernels.isCrossfading (channel))
             {
-                const auto generation = kernelGeneration.load (std::memory_order_acquire);
-                const auto old = head (banks[(size_t) (cs.generation & 1)], channel, recent);
-                const auto next = head (banks[(size_t) (generation & 1)], channel, recent);
-                ++cs.crossfadeStep;
-                y = old + ((double) cs.crossfadeStep / (double) P) * (next - old);
-                if (cs.crossfadeStep >= P)
-                {
-                    cs.crossfading = false;
-                    cs.generation = generation;
-                }
+                const auto generation = kernels.generation();
+                const auto old = head (kernels.channelGeneration (channel), channel, recent);
+                const auto next = head (generation, channel, recent);
+                const auto w = kernels.crossfadeWeight (channel, cs.clock);
+                y = old + w * (next - old);
+                if (w >= 1.0)
+                    kernels.takeOver (channel, generation);
             }
             else
             {
-                y = head (banks[(size_t) (cs.generation & 1)], channel, recent);
+                y = head (kernels.channelGeneration (channel), channel, recent);
             }
             y += cs.tailOutput[(size_t) cs.position];
         }
@@ -225,6 +203,7 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
             y = *(newest - delay);
         }
         samples[i] = y;
+        ++cs.clock;
 
         if (++cs.position == P)
         {
@@ -239,26 +218,15 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
     if (! isLastChannel)
         return;
 
-    for (int c = channel + 1; c < channels; ++c)
-    {
-        state[(size_t) c].generation = state[0].generation;
-        state[(size_t) c].crossfading = false;
-    }
-
-    const auto generation = kernelGeneration.load (std::memory_order_acquire);
-    bool allTaken = true;
-    for (const auto& s : state)
-        allTaken = allTaken && s.generation == generation && ! s.crossfading;
-    if (allTaken)
-        consumedGeneration.store (generation, std::memory_order_release);
+    kernels.closeBlock (channel);
 }
 
 std::vector<float> NaturalPhaseEngine::kernelTaps (int channel) const
 {
-    const auto& bank = banks[(size_t) (generation() & 1)];
+    const auto& head = heads[(size_t) (generation() & 1)];
     std::vector<float> taps ((size_t) L, 0.0f);
     for (int k = 0; k < P; ++k)
-        taps[(size_t) (P - 1 - k)] = (float) bank.head[(size_t) (channel * P + k)];
+        taps[(size_t) (P - 1 - k)] = (float) head[(size_t) (channel * P + k)];
 
     const auto tailTaps = convolver.kernelTaps (generation() & 1, channel, L - P);
     std::copy (tailTaps.begin(), tailTaps.end(), taps.begin() + P);
@@ -270,7 +238,7 @@ bool NaturalPhaseEngine::isPrimed (int mode, int numChannels) const noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& cs = state[(size_t) c];
-        if (banks[(size_t) (cs.generation & 1)].metadata.modeTag != mode || cs.seen < delay)
+        if (kernels.channelMetadata (c).modeTag != mode || cs.seen < delay)
             return false;
     }
     return true;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "phase/KernelBank.h"
 #include "phase/KernelMetadata.h"
 #include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
 
 #include <array>
-#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace corvo::phase
 
     Threading: prepare on the host thread while no audio runs (under the design lock); process and
     reset on the audio thread; inactiveBank, loadKernel and publish on the FIR worker (under the design
-    lock), only while consumedGeneration equals kernelGeneration. Nothing on the audio thread
+    lock), only while the newest generation is consumed. Nothing on the audio thread
     allocates, locks or waits.
 */
 class NaturalPhaseEngine
@@ -54,13 +55,13 @@ public:
         head ran and the tail block it played from was convolved too. */
     bool isReady (int mode, int numChannels) const noexcept;
 
-    int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
+    int inactiveBank() const noexcept { return kernels.writableBank(); }
     void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
     void publish (int bank, const KernelMetadata& metadata) noexcept;
 
-    int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
-    int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
-    const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
+    int generation() const noexcept { return kernels.generation(); }
+    int consumed() const noexcept { return kernels.consumed(); }
+    const KernelMetadata& activeMetadata() const noexcept { return kernels.newest(); }
 
     /** The taps of the newest published kernel for a channel, rebuilt from the head and the
         partition spectra. Allocates: for tools and tests, never the audio thread. */
@@ -77,12 +78,6 @@ public:
     static PartitionLayout layoutFor (int rateMultiplier);
 
 private:
-    struct Bank
-    {
-        std::vector<double> head; // channels x P, reversed
-        KernelMetadata metadata;
-    };
-
     struct ChannelState
     {
         std::vector<double> line; // 2L: every sample written twice
@@ -91,25 +86,22 @@ private:
         std::vector<double> tailOutput; // P
         int position = 0;
         int seen = 0;
-        int generation = 0;
-        bool crossfading = false;
-        int crossfadeStep = 0;
+        std::int64_t clock = 0; // output time of the next sample
         bool convolvedLastBlock = false; // the tail block now playing was convolved
         bool playedOnlyConvolved = false; // every sample of the last process call was convolved
     };
 
     void blockBoundary (int channel, bool active) noexcept;
     void tail (int channel, int generation, float* result) noexcept;
-    double head (const Bank& bank, int channel, const double* recent) const noexcept;
+    double head (int generation, int channel, const double* recent) const noexcept;
 
     int P = 0, L = 1536, delay = 320;
     NonUniformConvolver convolver;
-    std::array<Bank, 2> banks;
+    KernelBank<KernelMetadata, channels> kernels;
+    std::array<std::vector<double>, 2> heads; // per bank: channels x P, reversed
     std::array<ChannelState, channels> state;
     std::vector<float> oldResult, newResult;
 
-    std::atomic<int> kernelGeneration { 0 };
-    std::atomic<int> consumedGeneration { 0 };
 };
 
 } // namespace corvo::phase

@@ -33,8 +33,7 @@ void PartitionedEngine::prepare (int rateMultiplier)
     // here would zero several megabytes each time.
     if (B == blockAtUnitRate * rateMultiplier)
     {
-        for (auto& bank : banks)
-            bank.metadata = KernelMetadata {};
+        kernels.clearMetadata();
         convolver.forgetKernels();
         reset();
         return;
@@ -43,8 +42,7 @@ void PartitionedEngine::prepare (int rateMultiplier)
     B = blockAtUnitRate * rateMultiplier;
     convolver.prepare (layoutFor (rateMultiplier), channels);
 
-    for (auto& bank : banks)
-        bank.metadata = KernelMetadata {};
+    kernels.clearMetadata();
 
     for (auto& cs : state)
     {
@@ -59,7 +57,6 @@ void PartitionedEngine::prepare (int rateMultiplier)
 
 void PartitionedEngine::reset (PastSignal past) noexcept
 {
-    const auto current = kernelGeneration.load (std::memory_order_acquire);
     // Silence before the reset: the cleared history is the whole true history, and the cleared
     // output block is exactly the convolution of that silence.
     const bool silentPast = past == PastSignal::silent;
@@ -71,7 +68,6 @@ void PartitionedEngine::reset (PastSignal past) noexcept
         std::fill (cs.output.begin(), cs.output.end(), 0.0);
         cs.fill = silentPast ? maxPartitions : 0;
         cs.position = 0;
-        cs.generation = current;
         cs.convolvedLastBlock = silentPast;
         cs.playedOnlyConvolved = silentPast;
         cs.clock = 0;
@@ -79,7 +75,7 @@ void PartitionedEngine::reset (PastSignal past) noexcept
 
     scheduledGeneration = -1;
     scheduledWeights = nullptr;
-    consumedGeneration.store (current, std::memory_order_release);
+    kernels.reset();
 }
 
 void PartitionedEngine::loadKernel (int bankIndex, int channel, const float* taps, int length) noexcept
@@ -89,8 +85,7 @@ void PartitionedEngine::loadKernel (int bankIndex, int channel, const float* tap
 
 void PartitionedEngine::publish (int bankIndex, const KernelMetadata& metadata) noexcept
 {
-    banks[(size_t) bankIndex].metadata = metadata;
-    kernelGeneration.fetch_add (1, std::memory_order_acq_rel);
+    kernels.publish (bankIndex, metadata);
 }
 
 void PartitionedEngine::scheduleTakeover (int generation, std::int64_t startSample, const float* weights,
@@ -104,12 +99,9 @@ void PartitionedEngine::scheduleTakeover (int generation, std::int64_t startSamp
 
 void PartitionedEngine::adoptNewestKernel() noexcept
 {
-    const auto current = kernelGeneration.load (std::memory_order_acquire);
-    for (auto& cs : state)
-        cs.generation = current;
     scheduledGeneration = -1;
     scheduledWeights = nullptr;
-    consumedGeneration.store (current, std::memory_order_release);
+    kernels.adoptNewest();
 }
 
 bool PartitionedEngine::takeoverScheduled (int generation) const noexcept
@@ -120,19 +112,9 @@ bool PartitionedEngine::takeoverScheduled (int generation) const noexcept
 std::int64_t PartitionedEngine::takeoverStartFor (int generation, std::int64_t blockStart) const noexcept
 {
     // A kernel without spectral gains crossfades over the block that starts now.
-    if (banks[(size_t) (generation & 1)].metadata.gainGeneration < 0)
+    if (kernels.metadata (generation).gainGeneration < 0)
         return blockStart;
     return takeoverScheduled (generation) ? scheduledStart : never;
-}
-
-double PartitionedEngine::takeoverWeight (std::int64_t time) const noexcept
-{
-    const auto since = time - scheduledStart;
-    if (since < 0)
-        return 0.0;
-    if (since >= scheduledLength)
-        return 1.0;
-    return (double) scheduledWeights[since];
 }
 
 void PartitionedEngine::convolve (int channel, int generation, float* result) noexcept
@@ -148,8 +130,9 @@ void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
     cs.fill = std::min (cs.fill + 1, maxPartitions);
 
     const auto blockStart = cs.clock;
-    const auto generation = kernelGeneration.load (std::memory_order_acquire);
-    const bool pending = generation != cs.generation;
+    const auto current = kernels.channelGeneration (channel);
+    const auto generation = kernels.generation();
+    const bool pending = generation != current;
     const auto start = pending ? takeoverStartFor (generation, blockStart) : never;
 
     if (! active)
@@ -157,41 +140,43 @@ void PartitionedEngine::blockBoundary (int channel, bool active) noexcept
         for (int k = 0; k < B; ++k)
             cs.output[(size_t) k] = cs.input[(size_t) k];
         if (pending && start < blockStart + B)
-            cs.generation = generation;
+            kernels.takeOver (channel, generation);
         cs.convolvedLastBlock = false;
     }
     else
     {
-        const auto& oldBank = banks[(size_t) (cs.generation & 1)];
-        const auto& newBank = banks[(size_t) (generation & 1)];
-        const bool sameMode = pending && oldBank.metadata.modeTag == newBank.metadata.modeTag;
+        const bool sameMode = pending && kernels.metadata (current).modeTag == kernels.metadata (generation).modeTag;
 
         if (pending && ! sameMode && start <= blockStart)
-            cs.generation = generation; // another mode's kernel: switched in at once
+            kernels.takeOver (channel, generation); // another mode's kernel: switched in at once
 
         if (pending && sameMode && start < blockStart + B)
         {
-            convolve (channel, cs.generation, oldResult.data());
+            convolve (channel, current, oldResult.data());
             convolve (channel, generation, newResult.data());
-            const auto* o = oldResult.data();
-            const auto* n = newResult.data();
-            const bool linear = newBank.metadata.gainGeneration < 0;
+            // A kernel without spectral gains crossfades linearly over this block; one with gains
+            // follows their overlap-add transition from the scheduled time.
+            if (kernels.metadata (generation).gainGeneration < 0)
+                kernels.startCrossfade (channel, blockStart, nullptr, B);
+            else
+                kernels.startCrossfade (channel, scheduledStart, scheduledWeights, scheduledLength);
+
             double lastWeight = 0.0;
             for (int k = 0; k < B; ++k)
             {
-                const auto w = linear ? (double) (k + 1) / (double) B : takeoverWeight (blockStart + k);
-                cs.output[(size_t) k] = (double) o[k] + w * ((double) n[k] - (double) o[k]);
+                const auto w = kernels.crossfadeWeight (channel, blockStart + k);
+                const auto o = (double) oldResult[(size_t) k];
+                cs.output[(size_t) k] = o + w * ((double) newResult[(size_t) k] - o);
                 lastWeight = w;
             }
             if (lastWeight >= 1.0)
-                cs.generation = generation;
+                kernels.takeOver (channel, generation);
         }
         else
         {
-            convolve (channel, cs.generation, newResult.data());
-            const auto* n = newResult.data();
+            convolve (channel, kernels.channelGeneration (channel), newResult.data());
             for (int k = 0; k < B; ++k)
-                cs.output[(size_t) k] = (double) n[k];
+                cs.output[(size_t) k] = (double) newResult[(size_t) k];
         }
         cs.convolvedLastBlock = true;
     }
@@ -227,23 +212,14 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
     if (! isLastChannel)
         return;
 
-    // A channel above the last one does not run (mono input): it follows channel 0.
-    for (int c = channel + 1; c < channels; ++c)
-        state[(size_t) c].generation = state[0].generation;
-
-    // The worker may overwrite the other bank only when no channel reads it any more.
-    const auto generation = kernelGeneration.load (std::memory_order_acquire);
-    bool allTaken = true;
-    for (const auto& s : state)
-        allTaken = allTaken && s.generation == generation;
-    if (allTaken)
-        consumedGeneration.store (generation, std::memory_order_release);
+    // A channel above the last one does not run (mono input): it follows channel 0. The worker may
+    // overwrite the other bank only when no channel reads it any more.
+    kernels.closeBlock (channel);
 }
 
 std::vector<float> PartitionedEngine::kernelTaps (int channel) const
 {
-    const auto& bank = banks[(size_t) (generation() & 1)];
-    return convolver.kernelTaps (generation() & 1, channel, std::max (0, bank.metadata.length));
+    return convolver.kernelTaps (generation() & 1, channel, std::max (0, activeMetadata().length));
 }
 
 bool PartitionedEngine::isPrimed (int mode, int numChannels) const noexcept
@@ -251,7 +227,7 @@ bool PartitionedEngine::isPrimed (int mode, int numChannels) const noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& cs = state[(size_t) c];
-        const auto& metadata = banks[(size_t) (cs.generation & 1)].metadata;
+        const auto& metadata = kernels.channelMetadata (c);
         if (metadata.modeTag != mode || cs.fill < metadata.readyThreshold)
             return false;
     }

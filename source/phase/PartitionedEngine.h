@@ -1,5 +1,6 @@
 #pragma once
 
+#include "phase/KernelBank.h"
 #include "phase/KernelMetadata.h"
 #include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
@@ -22,15 +23,14 @@ namespace corvo::phase
     out they grow, so a block costs a few multiply-adds and a share of the larger transforms instead
     of one product per B taps of the kernel. The layout is chosen at prepare for both kernel lengths.
 
-    Two kernel banks: the worker fills the inactive one and publishes it by incrementing
-    kernelGeneration; each channel takes a new generation over at a block boundary, crossfading the
-    old and the new kernel's output. A kernel that carries a spectral gain generation (cut/boost mode)
+    Two kernel banks (KernelBank): the worker fills the inactive one and publishes it; each channel
+    takes a new generation over at a block boundary, crossfading the old and the new kernel's output. A kernel that carries a spectral gain generation (cut/boost mode)
     is taken over only from the output time scheduleTakeover names, following the spectral engine's
     own transition, so the signal shaped by the new gains meets the new kernel.
 
     Threading: prepare on the host thread while no audio runs (under the design lock); process, reset
     and scheduleTakeover on the audio thread; inactiveBank, loadKernel and publish on the FIR worker
-    (under the design lock), only while consumedGeneration equals kernelGeneration. Nothing on the audio
+    (under the design lock), only while the newest generation is consumed. Nothing on the audio
     thread allocates, locks or waits.
 */
 class PartitionedEngine
@@ -71,12 +71,12 @@ public:
     void adoptNewestKernel() noexcept;
 
     /** The bank the worker may write: the one no channel reads. */
-    int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
+    int inactiveBank() const noexcept { return kernels.writableBank(); }
 
     /** Stores the spectra of `taps`, cut into the convolver's partitions, in a bank. Worker thread. */
     void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
 
-    /** Writes the bank's metadata, then increments kernelGeneration. Worker thread. */
+    /** Writes the bank's metadata, then makes it the newest generation. Worker thread. */
     void publish (int bank, const KernelMetadata& metadata) noexcept;
 
     /** The taps of the newest published kernel for a channel, rebuilt from its partition spectra.
@@ -90,31 +90,25 @@ public:
 
     /** The partition layout the engine uses at rate multiplier d. */
     static PartitionLayout layoutFor (int rateMultiplier);
-    int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
-    int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
+    int generation() const noexcept { return kernels.generation(); }
+    int consumed() const noexcept { return kernels.consumed(); }
 
     /** Metadata of the newest published bank. */
-    const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
+    const KernelMetadata& activeMetadata() const noexcept { return kernels.newest(); }
 
     /** The kernel a channel convolves now (its taken-over generation's bank). */
     const KernelMetadata& channelMetadata (int channel) const noexcept
     {
-        return banks[(size_t) (state[(size_t) channel].generation & 1)].metadata;
+        return kernels.channelMetadata (channel);
     }
 
 private:
-    struct Bank
-    {
-        KernelMetadata metadata;
-    };
-
     struct ChannelState
     {
         std::vector<double> input; // B: the block being collected
         std::vector<double> output; // B
         int fill = 0; // blocks taken in since reset, up to maxPartitions
         int position = 0;
-        int generation = 0;
         bool convolvedLastBlock = false; // the output block now playing was convolved
         bool playedOnlyConvolved = false; // every sample of the last process call was convolved
         std::int64_t clock = 0; // output time of the next sample
@@ -122,18 +116,14 @@ private:
 
     void blockBoundary (int channel, bool active) noexcept;
     void convolve (int channel, int generation, float* result) noexcept;
-    double takeoverWeight (std::int64_t time) const noexcept;
     bool takeoverScheduled (int generation) const noexcept;
     std::int64_t takeoverStartFor (int generation, std::int64_t blockStart) const noexcept;
 
     int B = 0;
     NonUniformConvolver convolver;
-    std::array<Bank, 2> banks;
+    KernelBank<KernelMetadata, channels> kernels;
     std::array<ChannelState, channels> state;
     std::vector<float> oldResult, newResult;
-
-    std::atomic<int> kernelGeneration { 0 };
-    std::atomic<int> consumedGeneration { 0 };
 
     int scheduledGeneration = -1;
     std::int64_t scheduledStart = 0;
