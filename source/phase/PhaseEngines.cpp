@@ -31,6 +31,88 @@ void PhaseEngines::adoptPublishedKernels() noexcept
     partitioned.adoptNewestKernel();
 }
 
+void PhaseEngines::invalidate() noexcept
+{
+    spectral.markGainsConsumed (spectral.gainGeneration());
+    kernelsReady.store (false);
+    gainsValid.store (false);
+}
+
+bool PhaseEngines::hasKernelFor (int mode) const noexcept
+{
+    return kernelsReady.load() && (! traitsOf (phaseModeFromIndex (mode)).spectralStage || gainsValid.load());
+}
+
+std::uint32_t PhaseEngines::iirBandMask (int mode, std::uint32_t bandsOn) const noexcept
+{
+    const auto& kernel = natural.activeMetadata();
+    const bool naturalMode = traitsOf (phaseModeFromIndex (mode)).engine == ConvolutionEngine::natural;
+    return naturalMode && kernelsReady.load() && kernel.modeTag == mode ? kernel.iirBandMask : bandsOn;
+}
+
+bool PhaseEngines::runSpectralStage (double* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto generation = spectral.gainGeneration();
+    const auto bank = generation & 1;
+    const bool gainsUsed = gainsValid.load() && spectral.gainModeTag (bank) == indexOf (PhaseMode::cutBoost);
+    for (int c = 0; c < numChannels; ++c)
+        spectral.process (channels[c], c, numSamples, gainsUsed ? spectral.gainBank (bank, c) : nullptr,
+                          gainsUsed ? generation : -1);
+    spectral.markGainsConsumed (generation);
+
+    // A cut/boost kernel is taken over when the signal its gains shaped reaches the kernel's centre:
+    // the gains' first frame is heard at `heard`, the partitioned engine delays by B and the kernel by
+    // its centre. The takeover then follows the gains' own overlap-add transition, so a band moving
+    // between the gains and the kernel is never doubled or lost.
+    const auto pending = partitioned.generation();
+    if (pending != partitioned.consumed())
+    {
+        const auto& metadata = partitioned.activeMetadata();
+        const auto heard = metadata.gainGeneration >= 0 ? spectral.gainsHeardFrom (metadata.gainGeneration) : -1;
+        if (heard >= 0)
+            partitioned.scheduleTakeover (pending, heard + partitioned.blockSize() + metadata.delay,
+                                          spectral.transitionWeights(), spectral.transitionLength());
+    }
+    return gainsUsed;
+}
+
+ConvolutionStatus PhaseEngines::process (int mode, double* const* channels, int numChannels, int numSamples,
+                                         bool bypassed, bool dryIfFlat) noexcept
+{
+    const auto& traits = traitsOf (phaseModeFromIndex (mode));
+    const bool toNatural = traits.engine == ConvolutionEngine::natural;
+
+    if (! toNatural)
+        takeOverStrandedKernel (mode);
+
+    const auto designed = kernelsReady.load();
+    const bool gainsUsed = traits.spectralStage ? runSpectralStage (channels, numChannels, numSamples) : true;
+
+    ConvolutionStatus status;
+    const auto& metadata = toNatural ? natural.activeMetadata() : partitioned.activeMetadata();
+    status.primed = designed && gainsUsed &&
+                    (toNatural ? natural.isPrimed (mode, numChannels) : partitioned.isPrimed (mode, numChannels));
+    const bool settled = toNatural ? natural.generation() == natural.consumed()
+                                   : partitioned.generation() == partitioned.consumed();
+    status.current = designed && metadata.modeTag == mode && settled &&
+                     (! traits.spectralStage || spectral.consumedGainGeneration() == spectral.gainGeneration());
+    status.flat = metadata.isFlat;
+
+    const bool active = status.primed && ! bypassed && ! (dryIfFlat && status.current && status.flat);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const bool last = c == numChannels - 1;
+        if (toNatural)
+            natural.process (channels[c], c, numSamples, last, active);
+        else
+            partitioned.process (channels[c], c, numSamples, last, active);
+    }
+
+    status.ready = designed && gainsUsed &&
+                   (toNatural ? natural.isReady (mode, numChannels) : partitioned.isReady (mode, numChannels));
+    return status;
+}
+
 void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
 {
     // The generation is read before gainsValid: the worker sets gainsValid before it publishes, so

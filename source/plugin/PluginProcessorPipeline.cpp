@@ -72,8 +72,7 @@ void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         resetSignalPath (corvo::phase::PastSignal::unknown);
         latencyAligner.restart();
-        phaseEngines.kernelsReady.store (false);
-        phaseEngines.gainsValid.store (false);
+        phaseEngines.invalidate();
         lastDesignHash.store (0);
         lastDesignRate.store (0.0);
         ++designRequestCount;
@@ -140,19 +139,11 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     // Natural phase runs the switched-on bands as IIR sections in front of the correction kernel;
     // once a kernel is in place, exactly the bands it was designed to correct.
-    std::uint32_t iirBandMask = 0;
-    const auto& naturalKernel = phaseEngines.natural.activeMetadata();
-    if (phaseMode.engine == corvo::phase::ConvolutionEngine::natural && phaseEngines.kernelsReady.load() &&
-        naturalKernel.modeTag == mode)
-    {
-        iirBandMask = naturalKernel.iirBandMask;
-    }
-    else
-    {
-        for (int j = 0; j < corvo::NB; ++j)
-            if (corvo::readSwitch (params.bands[(size_t) j].on))
-                iirBandMask |= 1u << j;
-    }
+    std::uint32_t bandsOn = 0;
+    for (int j = 0; j < corvo::NB; ++j)
+        if (corvo::readSwitch (params.bands[(size_t) j].on))
+            bandsOn |= 1u << j;
+    const auto iirBandMask = phaseEngines.iirBandMask (mode, bandsOn);
 
     corvo::BandUpdateContext context;
     context.phaseMode = mode;
@@ -268,16 +259,13 @@ void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
     // The engines restart while the signal carries on: their cleared delay lines are not the true
     // history, so each takes in a kernel's length of input before its output counts.
     phaseEngines.reset (corvo::phase::PastSignal::unknown);
-    phaseEngines.spectral.markGainsConsumed (phaseEngines.spectral.gainGeneration());
-    phaseEngines.kernelsReady.store (false);
-    phaseEngines.gainsValid.store (false);
+    phaseEngines.invalidate();
     modeInEffect.store (mode);
     ++designRequestCount;
 }
 
 bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int numSamples, bool nothingToDo) noexcept
 {
-    auto& engines = phaseEngines;
     auto* const* work = workBuffer.getArrayOfWritePointers();
 
     // The engines work on mid and side; a mono input is its own mid.
@@ -289,68 +277,16 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
             work[1][k] = (l - r) * 0.5;
         }
 
-    if (mode >= 2)
-        engines.takeOverStrandedKernel (mode);
+    // A flat kernel may give way to the aligned input: fully, from this block on, when the mix
+    // between them already rests there (or takes its target at once in the first block).
+    const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
+    const bool dryHeld =
+        nothingToDo && (dryReplaceStartsSettled || (! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f));
+    const auto status = phaseEngines.process (mode, work, numChannels, numSamples, fullyBypassed, dryHeld);
 
-    const auto kernelsReady = engines.kernelsReady.load();
-    bool gainsUsed = true;
-    if (mode == 3)
-    {
-        auto& spectral = engines.spectral;
-        const auto generation = spectral.gainGeneration();
-        const auto bank = generation & 1;
-        gainsUsed = engines.gainsValid.load() && spectral.gainModeTag (bank) == 3;
-        for (int c = 0; c < numChannels; ++c)
-            spectral.process (work[c], c, numSamples, gainsUsed ? spectral.gainBank (bank, c) : nullptr,
-                              gainsUsed ? generation : -1);
-        spectral.markGainsConsumed (generation);
-
-        // A cut/boost kernel is taken over when the signal its gains shaped reaches the kernel's
-        // centre: the gains' first frame is heard at `heard`, the partitioned engine delays by B and
-        // the kernel by its centre. The takeover then follows the gains' own overlap-add transition,
-        // so a band moving between the gains and the kernel is never doubled or lost.
-        auto& partitioned = engines.partitioned;
-        const auto pending = partitioned.generation();
-        if (pending != partitioned.consumed())
-        {
-            const auto& metadata = partitioned.activeMetadata();
-            const auto heard = metadata.gainGeneration >= 0 ? spectral.gainsHeardFrom (metadata.gainGeneration) : -1;
-            if (heard >= 0)
-                partitioned.scheduleTakeover (pending, heard + partitioned.blockSize() + metadata.delay,
-                                              spectral.transitionWeights(), spectral.transitionLength());
-        }
-    }
-
-    const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
-    const bool primed =
-        kernelsReady && gainsUsed &&
-        (mode == 1 ? engines.natural.isPrimed (mode, numChannels) : engines.partitioned.isPrimed (mode, numChannels));
-
-    const bool generationsSettled = mode == 1 ? engines.natural.generation() == engines.natural.consumed()
-                                              : engines.partitioned.generation() == engines.partitioned.consumed();
-    const bool kernelCurrent =
-        kernelsReady && metadata.modeTag == mode && generationsSettled && metadata.isFlat &&
-        (mode != 3 || engines.spectral.consumedGainGeneration() == engines.spectral.gainGeneration());
-    dryReplaceMix.setTargetValue (nothingToDo && kernelCurrent ? 1.0f : 0.0f);
+    dryReplaceMix.setTargetValue (nothingToDo && status.current && status.flat ? 1.0f : 0.0f);
     if (std::exchange (dryReplaceStartsSettled, false))
         dryReplaceMix.setCurrentAndTargetValue (dryReplaceMix.getTargetValue());
-
-    const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
-    const bool dryReplaced = ! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f;
-    const bool active = primed && ! fullyBypassed && ! dryReplaced;
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const bool last = c == numChannels - 1;
-        if (mode == 1)
-            engines.natural.process (work[c], c, numSamples, last, active);
-        else
-            engines.partitioned.process (work[c], c, numSamples, last, active);
-    }
-
-    const bool ready =
-        kernelsReady && gainsUsed &&
-        (mode == 1 ? engines.natural.isReady (mode, numChannels) : engines.partitioned.isReady (mode, numChannels));
 
     // A dynamic band's offset reaches the audio through its delta filter, after the kernel.
     dynamicDeltas.process (work, numChannels, numSamples);
@@ -380,5 +316,5 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
                 work[c][k] = (double) latencyAligner.aligned (c)[k];
     }
 
-    return ready;
+    return status.ready;
 }
