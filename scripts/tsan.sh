@@ -5,8 +5,8 @@
 # analyzer ring and meters, the message thread's tick reads them and answers the page).
 #
 # The kernel bank type has its own stress test among them (a writer publishing while a reader
-# takes over). Builds the unit tests with clang and -fsanitize=thread in a tree of their own (build-tsan) and runs
-# those scenarios. By hand; CI runs ASan and UBSan instead (scripts/sanitize.sh). What TSan cannot
+# takes over). Builds the unit tests with clang and -fsanitize=thread in a tree of their own
+# (build-tsan) and runs those scenarios. By hand; CI runs ASan and UBSan instead (scripts/sanitize.sh). What TSan cannot
 # see: the real-time rules (no allocation, lock or wait on the audio thread) are the guard's and
 # RealtimeSanitizer's job (scripts/rtsan.sh), and it only judges the interleavings that happen to
 # run, so the scenarios run several times.

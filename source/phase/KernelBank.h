@@ -37,7 +37,8 @@ public:
     /** Every channel has taken the newest generation over: the other bank is free. */
     bool mayWrite() const noexcept
     {
-        return consumedGeneration.load (std::memory_order_acquire) == publishedGeneration.load (std::memory_order_acquire);
+        return consumedGeneration.load (std::memory_order_acquire) ==
+               publishedGeneration.load (std::memory_order_acquire);
     }
 
     /** Writes the bank's metadata, then makes it the newest generation. */
@@ -57,7 +58,10 @@ public:
     int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
 
     /** The metadata of a generation's bank. */
-    const Metadata& metadata (int generationNumber) const noexcept { return metadataOf[(std::size_t) (generationNumber & 1)]; }
+    const Metadata& metadata (int generationNumber) const noexcept
+    {
+        return metadataOf[(std::size_t) (generationNumber & 1)];
+    }
     const Metadata& newest() const noexcept { return metadata (generation()); }
 
     /** The generation a channel convolves with now. */

@@ -1,6 +1,6 @@
 #include "phase/KernelDesign.h"
-#include "phase/PhaseMode.h"
 #include "design/MathConstants.h"
+#include "phase/PhaseMode.h"
 
 #include <cmath>
 

@@ -101,7 +101,6 @@ private:
     std::array<std::vector<double>, 2> heads; // per bank: channels x P, reversed
     std::array<ChannelState, channels> state;
     std::vector<float> oldResult, newResult;
-
 };
 
 } // namespace corvo::phase

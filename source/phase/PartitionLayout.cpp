@@ -23,7 +23,10 @@ namespace
         return fftNanosecondsPerPoint[std::clamp (order - smallestTabulatedOrder, 0, last)];
     }
 
-    bool isPowerOfTwo (int n) noexcept { return n > 0 && (n & (n - 1)) == 0; }
+    bool isPowerOfTwo (int n) noexcept
+    {
+        return n > 0 && (n & (n - 1)) == 0;
+    }
 } // namespace
 
 int PartitionLayout::offset (int level) const noexcept

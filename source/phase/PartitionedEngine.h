@@ -97,10 +97,7 @@ public:
     const KernelMetadata& activeMetadata() const noexcept { return kernels.newest(); }
 
     /** The kernel a channel convolves now (its taken-over generation's bank). */
-    const KernelMetadata& channelMetadata (int channel) const noexcept
-    {
-        return kernels.channelMetadata (channel);
-    }
+    const KernelMetadata& channelMetadata (int channel) const noexcept { return kernels.channelMetadata (channel); }
 
 private:
     struct ChannelState

@@ -92,8 +92,8 @@ ConvolutionStatus PhaseEngines::process (int mode, double* const* channels, int 
     const auto& metadata = toNatural ? natural.activeMetadata() : partitioned.activeMetadata();
     status.primed = designed && gainsUsed &&
                     (toNatural ? natural.isPrimed (mode, numChannels) : partitioned.isPrimed (mode, numChannels));
-    const bool settled = toNatural ? natural.generation() == natural.consumed()
-                                   : partitioned.generation() == partitioned.consumed();
+    const bool settled =
+        toNatural ? natural.generation() == natural.consumed() : partitioned.generation() == partitioned.consumed();
     status.current = designed && metadata.modeTag == mode && settled &&
                      (! traits.spectralStage || spectral.consumedGainGeneration() == spectral.gainGeneration());
     status.flat = metadata.isFlat;

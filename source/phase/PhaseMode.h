@@ -46,7 +46,7 @@ namespace phase
         ConvolutionEngine engine;
         ScaledLength kernelLength; ///< taps
         ScaledLength kernelDelay; ///< taps up to the kernel's centre (its correction delay in natural phase)
-        ScaledLength engineDelay; ///< samples the engines in front of the kernel delay
+        ScaledLength engineDelay; ///< samples of delay of the engines before the kernel
         int designOrderAtUnitRate; ///< log2 of the kernel design grid at d = 1; +1 per doubling of d
         bool spectralStage; ///< runs the spectral engine in front (cut/boost)
         bool bandsAsIir; ///< the switched-on bands run as IIR sections (the kernel corrects them in natural phase)
@@ -68,12 +68,36 @@ namespace phase
 
     inline constexpr PhaseModeTraits phaseModeTable[] = {
         { PhaseMode::zeroLatency, ConvolutionEngine::none, {}, {}, {}, 0, false, true, true, true },
-        { PhaseMode::naturalPhase, ConvolutionEngine::natural, { 1536, 0 }, { 320, 0 }, { 0, 0 }, 17, false, true,
-          false, true },
-        { PhaseMode::linearPhase, ConvolutionEngine::partitioned, { 32768, -1 }, { 16384, -1 },
-          { partitionedBlockAtUnitRate, 0 }, 15, false, false, false, false },
-        { PhaseMode::cutBoost, ConvolutionEngine::partitioned, { 65024, -1 }, { 32512, -1 },
-          { spectralSizeAtUnitRate + partitionedBlockAtUnitRate, 0 }, 17, true, false, false, false },
+        { PhaseMode::naturalPhase,
+          ConvolutionEngine::natural,
+          { 1536, 0 },
+          { 320, 0 },
+          { 0, 0 },
+          17,
+          false,
+          true,
+          false,
+          true },
+        { PhaseMode::linearPhase,
+          ConvolutionEngine::partitioned,
+          { 32768, -1 },
+          { 16384, -1 },
+          { partitionedBlockAtUnitRate, 0 },
+          15,
+          false,
+          false,
+          false,
+          false },
+        { PhaseMode::cutBoost,
+          ConvolutionEngine::partitioned,
+          { 65024, -1 },
+          { 32512, -1 },
+          { spectralSizeAtUnitRate + partitionedBlockAtUnitRate, 0 },
+          17,
+          true,
+          false,
+          false,
+          false },
     };
 
     /** The row of a mode. */
@@ -89,10 +113,16 @@ namespace phase
     }
 
     /** The choice index of a mode, for the parameter and the kernel banks' mode tags. */
-    constexpr int indexOf (PhaseMode mode) noexcept { return (int) mode; }
+    constexpr int indexOf (PhaseMode mode) noexcept
+    {
+        return (int) mode;
+    }
 
     /** True for the modes that convolve (all but zero latency). */
-    constexpr bool convolves (PhaseMode mode) noexcept { return traitsOf (mode).engine != ConvolutionEngine::none; }
+    constexpr bool convolves (PhaseMode mode) noexcept
+    {
+        return traitsOf (mode).engine != ConvolutionEngine::none;
+    }
 
     /** True for the modes whose kernel the partitioned engine convolves. */
     constexpr bool usesPartitionedEngine (PhaseMode mode) noexcept

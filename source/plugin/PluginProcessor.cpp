@@ -242,8 +242,9 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     for (size_t i = 0; i < table.size(); ++i)
         oversamplingLatency[i].store (table[i]);
 
-    latencyAligner.prepare (sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency ((int) corvo::PhaseMode::cutBoost, d) + 1,
-                            maximumBlockSize);
+    latencyAligner.prepare (
+        sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency ((int) corvo::PhaseMode::cutBoost, d) + 1,
+        maximumBlockSize);
 
     dryReplaceMix.reset (sampleRate, dryReplaceSeconds);
     dryReplaceMix.setCurrentAndTargetValue (1.0f);

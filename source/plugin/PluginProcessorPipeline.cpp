@@ -280,8 +280,8 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
     // A flat kernel may give way to the aligned input: fully, from this block on, when the mix
     // between them already rests there (or takes its target at once in the first block).
     const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
-    const bool dryHeld =
-        nothingToDo && (dryReplaceStartsSettled || (! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f));
+    const bool dryHeld = nothingToDo && (dryReplaceStartsSettled ||
+                                         (! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f));
     const auto status = phaseEngines.process (mode, work, numChannels, numSamples, fullyBypassed, dryHeld);
 
     dryReplaceMix.setTargetValue (nothingToDo && status.current && status.flat ? 1.0f : 0.0f);

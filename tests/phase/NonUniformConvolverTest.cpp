@@ -5,8 +5,8 @@
 // staggered periods run within a short signal; the engines' own layouts are the same shapes scaled.
 // Tolerance: single-precision transforms, as in the engine tests (see EngineEquivalenceTest).
 
-#include "phase/NaturalPhaseEngine.h"
 #include "phase/NonUniformConvolver.h"
+#include "phase/NaturalPhaseEngine.h"
 #include "phase/PartitionedEngine.h"
 
 #include <gtest/gtest.h>
@@ -96,9 +96,11 @@ double largestDifference (const std::vector<double>& a, const std::vector<double
 
 TEST (PartitionLayout, CandidatesAreValidCoverTheKernelAndTheChoiceIsOneOfThem)
 {
-    for (const auto& [length, delay, tick, largest] :
-         std::vector<std::array<int, 4>> { { 32767, 512, 512, 8192 }, { 65023, 512, 512, 8192 }, { 1408, 128, 128, 1024 },
-                                           { 1500, 32, 32, 512 }, { 100, 64, 32, 512 } })
+    for (const auto& [length, delay, tick, largest] : std::vector<std::array<int, 4>> { { 32767, 512, 512, 8192 },
+                                                                                        { 65023, 512, 512, 8192 },
+                                                                                        { 1408, 128, 128, 1024 },
+                                                                                        { 1500, 32, 32, 512 },
+                                                                                        { 100, 64, 32, 512 } })
     {
         SCOPED_TRACE (::testing::Message() << "length " << length << ", tick " << tick);
         const auto candidates = candidateLayouts (length, delay, tick, largest);
