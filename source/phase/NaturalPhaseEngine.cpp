@@ -9,22 +9,24 @@ namespace corvo::phase
 
 namespace
 {
-    constexpr int headAtUnitRate = naturalHeadAtUnitRate;
-    const auto& traits = traitsOf (PhaseMode::naturalPhase);
-    // The tail's partitions may grow to this many head lengths.
+    // The head keeps its length at every rate: its direct products are paid per sample, so a head
+    // growing with the rate would make the cost per second grow with its square. The tail's
+    // partitions start at the head's length and may grow to this many of them.
+    constexpr int fixedHead = naturalHeadAtUnitRate;
     constexpr int largestPartitionInHeads = 8;
+    const auto& traits = traitsOf (PhaseMode::naturalPhase);
 } // namespace
 
 PartitionLayout NaturalPhaseEngine::layoutFor (int rateMultiplier)
 {
-    const auto head = headAtUnitRate * rateMultiplier;
-    return choosePartitionLayout ({ partitions * head }, head, head, largestPartitionInHeads * head);
+    const auto tail = traits.kernelLength.at (rateMultiplier) - fixedHead;
+    return choosePartitionLayout ({ tail }, fixedHead, fixedHead, largestPartitionInHeads * fixedHead * rateMultiplier);
 }
 
 void NaturalPhaseEngine::prepare (int rateMultiplier)
 {
     // Prepared again at the same rate: the buffers keep their size, the kernels and state start over.
-    if (P == headAtUnitRate * rateMultiplier)
+    if (P > 0 && L == traits.kernelLength.at (rateMultiplier))
     {
         for (auto& head : heads)
             std::fill (head.begin(), head.end(), 0.0);
@@ -34,8 +36,9 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
         return;
     }
 
-    P = headAtUnitRate * rateMultiplier;
-    L = P * (partitions + 1);
+    P = fixedHead;
+    L = traits.kernelLength.at (rateMultiplier);
+    crossfadeLength = naturalHeadAtUnitRate * rateMultiplier;
     delay = traits.latency (rateMultiplier);
     convolver.prepare (layoutFor (rateMultiplier), channels);
 
@@ -133,11 +136,12 @@ void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
     {
         if (pending && kernels.metadata (current).modeTag == kernels.metadata (generation).modeTag)
         {
-            // One partition's crossfade from the next sample on: the tail block now, the head sample
-            // by sample as it plays.
+            // A crossfade of 128 d samples from the next sample on, over as many tail blocks as it
+            // spans: the tail block by block, the head sample by sample as it plays.
             tail (channel, current, oldResult.data());
             tail (channel, generation, newResult.data());
-            kernels.startCrossfade (channel, cs.clock, nullptr, P);
+            if (! kernels.isCrossfading (channel))
+                kernels.startCrossfade (channel, cs.clock, nullptr, crossfadeLength);
             for (int k = 0; k < P; ++k)
             {
                 const auto w = kernels.crossfadeWeight (channel, cs.clock + k);

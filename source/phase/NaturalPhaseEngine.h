@@ -13,15 +13,16 @@
 namespace corvo::phase
 {
 
-/** Zero-delay convolution of the natural-phase correction kernel (1536 d taps): a head of P = 128 d
-    taps applied directly in the time domain and the tail (11 P taps) by a NonUniformConvolver whose
-    first partitions are P taps long and start P samples after the input, so the engine adds no
-    latency of its own (W. G. Gardner, "Efficient convolution without input-output delay", JAES 1995).
-    The kernel's own 320 d taps of delay are the mode's latency.
+/** Zero-delay convolution of the natural-phase correction kernel (1536 d taps): a head of P = 128
+    taps applied directly in the time domain (the same length at every rate, so its per-sample cost
+    does not grow with the rate) and the rest by a NonUniformConvolver whose first partitions are P
+    taps long and start P samples after the input, so the engine adds no latency of its own
+    (W. G. Gardner, "Efficient convolution without input-output delay", JAES 1995). The kernel's own
+    320 d taps of delay are the mode's latency.
 
     Two kernel banks as in the partitioned engine; a new kernel of the same mode is taken over at a
-    partition boundary with a one-partition crossfade, the tail's output block and then the head
-    ramping from the old kernel to the new one.
+    block boundary with a linear crossfade of 128 d samples, the tail's output blocks and the head
+    ramping together from the old kernel to the new one.
 
     Threading: prepare on the host thread while no audio runs (under the design lock); process and
     reset on the audio thread; inactiveBank, loadKernel and publish on the FIR worker (under the design
@@ -31,6 +32,7 @@ namespace corvo::phase
 class NaturalPhaseEngine
 {
 public:
+    /** Tail partitions of the head's length at d = 1 (at d, about 12 d - 1). */
     static constexpr int partitions = 11;
     static constexpr int channels = 2;
 
@@ -68,6 +70,9 @@ public:
     std::vector<float> kernelTaps (int channel) const;
 
     int headLength() const noexcept { return P; }
+
+    /** The most tail partitions of the head's length a kernel may have at the prepared rate. */
+    int tailPartitions() const noexcept { return (L - P + P - 1) / P; }
     int kernelLength() const noexcept { return L; }
     int latency() const noexcept { return delay; }
 
@@ -95,7 +100,7 @@ private:
     void tail (int channel, int generation, float* result) noexcept;
     double head (int generation, int channel, const double* recent) const noexcept;
 
-    int P = 0, L = 1536, delay = 320;
+    int P = 0, L = 1536, delay = 320, crossfadeLength = 128;
     NonUniformConvolver convolver;
     KernelBank<KernelMetadata, channels> kernels;
     std::array<std::vector<double>, 2> heads; // per bank: channels x P, reversed

@@ -162,7 +162,7 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
     {
         const auto P = natural.headLength();
         metadata.partitions = (shape.length - P + P - 1) / P;
-        if (metadata.partitions < 1 || metadata.partitions > NaturalPhaseEngine::partitions)
+        if (metadata.partitions < 1 || metadata.partitions > natural.tailPartitions())
             return false;
     }
     else

@@ -60,8 +60,8 @@ namespace phase
         }
     };
 
-    /** Partition (block) size of the partitioned engine and head length of the natural-phase engine at
-        d = 1, and the spectral stage's transform size. */
+    /** At d = 1: the partitioned engine's block, the natural-phase engine's head (its length at every
+        rate) and crossfade (128 d samples), and the spectral stage's transform size. */
     constexpr int partitionedBlockAtUnitRate = 512;
     constexpr int naturalHeadAtUnitRate = 128;
     constexpr int spectralSizeAtUnitRate = 4096;

@@ -187,10 +187,11 @@ TEST (NonUniformConvolver, TheEnginesLayoutsKeepTheirLatencyAndCoverTheirKernels
         EXPECT_GE (partitioned.coverage(), 65023 * d);
         EXPECT_GT (partitioned.levels.size(), 1u); // the tail in larger partitions
 
+        // The natural-phase head is 128 taps at every rate; the tail covers the rest of 1536 d.
         const auto natural = NaturalPhaseEngine::layoutFor (d);
         EXPECT_TRUE (natural.isValid());
-        EXPECT_EQ (natural.delay, 128 * d);
-        EXPECT_GE (natural.coverage(), 11 * 128 * d);
+        EXPECT_EQ (natural.delay, 128);
+        EXPECT_GE (natural.coverage(), 1536 * d - 128);
     }
 }
 
@@ -216,6 +217,59 @@ TEST (PartitionedEngine, EqualsDirectConvolutionOfAFullLengthKernelThroughEveryL
     for (size_t start = 0; start < x.size(); start += 4097)
         engine.process (x.data() + start, 0, (int) std::min<size_t> (4097, x.size() - start), true, true);
     EXPECT_LT (largestDifference (x, reference), tolerance);
+}
+
+TEST (NaturalPhaseEngine, AtTwiceTheRateConvolvesExactlyAndCrossfadesOver256Samples)
+{
+    // d = 2: a 3072-tap kernel behind a 128-tap head. A second kernel published mid-signal is taken
+    // over at the next 128-sample boundary with a linear crossfade of 256 samples (two tail blocks).
+    constexpr int d = 2, signalLength = 12000, publishAt = 6000, crossfade = 256;
+    for (const auto blockSize : { 1, 7, 500, 4097 })
+    {
+        SCOPED_TRACE (::testing::Message() << "block " << blockSize);
+        NaturalPhaseEngine engine;
+        engine.prepare (d);
+        const auto length = engine.kernelLength();
+        ASSERT_EQ (length, 1536 * d);
+        const auto first = randomKernel (length, 21), second = randomKernel (length, 22);
+        KernelMetadata metadata;
+        metadata.length = length;
+        metadata.partitions = engine.tailPartitions();
+        metadata.modeTag = 1;
+        const auto publish = [&] (const std::vector<float>& kernel)
+        {
+            const auto bank = engine.inactiveBank();
+            engine.loadKernel (bank, 0, kernel.data(), length);
+            engine.publish (bank, metadata);
+        };
+        publish (first);
+        engine.adoptNewestKernel();
+        engine.reset();
+
+        auto x = randomSignal (signalLength, 23);
+        const auto a = directConvolution (x, first, 0), b = directConvolution (x, second, 0);
+        const auto run = [&] (size_t from, size_t to)
+        {
+            for (auto start = from; start < to; start += (size_t) blockSize)
+                engine.process (x.data() + start, 0, (int) std::min<size_t> ((size_t) blockSize, to - start), true,
+                                true);
+        };
+        // Publish at the first block boundary of the host's at or after publishAt.
+        const auto split = (size_t) ((publishAt + blockSize - 1) / blockSize * blockSize);
+        run (0, split);
+        publish (second);
+        run (split, x.size());
+
+        const auto start = (split / 128 + 1) * 128; // the first boundary after the publication
+        double worst = 0.0;
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            const auto w = n < start ? 0.0 : std::min (1.0, (double) (n - start + 1) / crossfade);
+            worst = std::max (worst, std::abs (x[n] - (a[n] + w * (b[n] - a[n]))));
+        }
+        EXPECT_LT (worst, tolerance);
+        EXPECT_EQ (engine.consumed(), engine.generation());
+    }
 }
 
 } // namespace
