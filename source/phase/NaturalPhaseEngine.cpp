@@ -106,9 +106,16 @@ void NaturalPhaseEngine::publish (int bankIndex, const KernelMetadata& metadata)
 double NaturalPhaseEngine::head (int generation, int channel, const double* recent) const noexcept
 {
     const auto* h = heads[(size_t) (generation & 1)].data() + channel * P;
+    // Independent partial sums, so the products run in vector lanes instead of one long chain of
+    // dependent additions (the head's length is a multiple of their count).
+    constexpr int lanes = 8;
+    double sums[lanes] = {};
+    for (int k = 0; k < P; k += lanes)
+        for (int j = 0; j < lanes; ++j)
+            sums[j] += h[k + j] * recent[k + j];
     double sum = 0.0;
-    for (int k = 0; k < P; ++k)
-        sum += h[k] * recent[k];
+    for (const auto partial : sums)
+        sum += partial;
     return sum;
 }
 
