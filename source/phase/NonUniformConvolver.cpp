@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace corvo::phase
 {
@@ -248,6 +249,11 @@ const float* NonUniformConvolver::delayLineSlot (const Channel& cs, int level, s
     return cs.delayLines[(size_t) level].get() + slot * lv.stride;
 }
 
+float* NonUniformConvolver::delayLineSlot (Channel& cs, int level, std::int64_t period) noexcept
+{
+    return const_cast<float*> (std::as_const (*this).delayLineSlot (cs, level, period));
+}
+
 void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
 {
     auto& cs = state[(size_t) channel];
@@ -273,8 +279,8 @@ void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
         std::memcpy (timeWork.get() + firstPart, history, sizeof (float) * (size_t) (windowLength - firstPart));
 
         level.fft->forward (timeWork.get(), interleaved.get());
-        splitSpectrum (interleaved.get(), const_cast<float*> (delayLineSlot (cs, l, periodOf (level, cs.ticks))),
-                       level.bins, level.binStride);
+        splitSpectrum (interleaved.get(), delayLineSlot (cs, l, periodOf (level, cs.ticks)), level.bins,
+                       level.binStride);
     }
 
     for (auto& lane : cs.lanes)

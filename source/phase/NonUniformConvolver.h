@@ -112,6 +112,7 @@ private:
     int stepOf (const Level& level, std::int64_t ticks) const noexcept;
     std::int64_t periodOf (const Level& level, std::int64_t ticks) const noexcept;
     const float* delayLineSlot (const Channel& cs, int level, std::int64_t period) const noexcept;
+    float* delayLineSlot (Channel& cs, int level, std::int64_t period) noexcept;
     const float* partition (const Kernel& kernel, int level, int index) const noexcept;
     void sumProducts (const Channel& cs, const Kernel& kernel, int level, std::int64_t period, int from, int to,
                       float* sum) noexcept;
