@@ -4,8 +4,9 @@
 # from the message thread while audio plays, and the editor's feed (the audio thread writes the
 # analyzer ring and meters, the message thread's tick reads them and answers the page).
 #
-# Builds the unit tests with clang and -fsanitize=thread in a tree of their own (build-tsan) and runs
-# those scenarios. By hand; CI runs ASan and UBSan instead (scripts/sanitize.sh). What TSan cannot
+# The kernel bank type has its own stress test among them (a writer publishing while a reader
+# takes over). Builds the unit tests with clang and -fsanitize=thread in a tree of their own
+# (build-tsan) and runs those scenarios. By hand; CI runs ASan and UBSan instead (scripts/sanitize.sh). What TSan cannot
 # see: the real-time rules (no allocation, lock or wait on the audio thread) are the guard's and
 # RealtimeSanitizer's job (scripts/rtsan.sh), and it only judges the interleavings that happen to
 # run, so the scenarios run several times.
@@ -33,7 +34,7 @@ run() {
     echo "tsan: $binary --gtest_filter=$filter (x$repeat)"
     "$build/tests/$binary" --gtest_filter="$filter" --gtest_repeat="$repeat" --gtest_brief=1 || status=1
 }
-run phase/sorrel_phase_tests 'KernelSwap*:*ModeChange*:*Latency*'
+run phase/sorrel_phase_tests 'KernelBank.*:KernelSwap*:*ModeChange*:*Latency*'
 run plugin/sorrel_plugin_tests '*WhileAudioPlays*:*Latency*:AnalyzerFeed.*'
 run editor/sorrel_editor_tests 'Events.*:Functions.*'
 [ "$status" -eq 0 ] && echo "tsan: no reports" || echo "tsan: FAILED (reports above)"

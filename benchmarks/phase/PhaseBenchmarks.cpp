@@ -1,18 +1,24 @@
 // Cost of the FIR phase modes: processBlock per mode with 8 bells at 48 and 96 kHz, blocks of 64 and
 // 512 (stereo, engines ready and convolving), and the time one kernel design takes from a parameter
-// change to its publication, per mode, with 8 bells and with 24 bands at the steepest slope.
+// change to its publication, per mode, with 8 bells and with 24 bands at the steepest slope; and the
+// partitioned engine alone, block by block, for the spread of its cost over blocks.
 // Figures go to BENCHMARKS.md; nothing here asserts a time.
 
 #include "phase/KernelDesign.h"
+#include "phase/PartitionedEngine.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <thread>
 #include <unistd.h>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -157,7 +163,77 @@ void instanceMemory (benchmark::State& state)
     }
     state.counters["residentMB"] = growth / (1024.0 * 1024.0);
 }
+double threadMicroseconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e6 + (double) t.tv_nsec * 1e-3;
+}
+
+// args: mode (2 linear phase, 3 cut/boost), block size. The partitioned engine alone on stereo noise
+// with a random kernel of the mode's length: the thread's CPU time for each block of both channels
+// (not disturbed by preemption), reported as mean, 99th percentile and largest, so a block that
+// carries a large transform shows.
+void partitionedEngineBlocks (benchmark::State& state)
+{
+    const auto mode = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    const auto length = corvo::phase::kernelShape (mode, 1).length;
+    constexpr int warmUpSamples = 1 << 20;
+    constexpr int timedSamples = 1 << 21;
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush and treat denormals as zero, as the processor does
+
+    corvo::phase::PartitionedEngine engine;
+    engine.prepare (1);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> taps ((size_t) length);
+    for (auto& t : taps)
+        t = uniform (random) / std::sqrt ((float) length);
+    const auto bank = engine.inactiveBank();
+    for (int c = 0; c < 2; ++c)
+        engine.loadKernel (bank, c, taps.data(), length);
+    corvo::phase::KernelMetadata metadata;
+    metadata.length = length;
+    metadata.partitions = (length + engine.blockSize() - 1) / engine.blockSize();
+    metadata.modeTag = mode;
+    engine.publish (bank, metadata);
+    engine.adoptNewestKernel();
+    engine.reset();
+
+    std::vector<double> noise ((size_t) (2 * block)), work (noise.size());
+    for (auto& v : noise)
+        v = 0.25 * uniform (random);
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        times.clear();
+        for (int done = 0; done < warmUpSamples + timedSamples; done += block)
+        {
+            std::copy (noise.begin(), noise.end(), work.begin());
+            const auto start = threadMicroseconds();
+            engine.process (work.data(), 0, block, false, true);
+            engine.process (work.data() + block, 1, block, true, true);
+            if (done >= warmUpSamples)
+                times.push_back (threadMicroseconds() - start);
+            benchmark::DoNotOptimize (work.data());
+        }
+    }
+    std::sort (times.begin(), times.end());
+    double sum = 0.0;
+    for (const auto t : times)
+        sum += t;
+    state.counters["meanUs"] = sum / (double) times.size();
+    state.counters["p99Us"] = times[times.size() * 99 / 100];
+    state.counters["maxUs"] = times.back();
+}
 } // namespace
+
+BENCHMARK (partitionedEngineBlocks)
+    ->ArgNames ({ "mode", "block" })
+    ->ArgsProduct ({ { 2, 3 }, { 64, 512 } })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (instanceMemory)->ArgNames ({ "rate", "mode" })->ArgsProduct ({ { 48000, 192000 }, { 3 } })->Iterations (1);
 

@@ -1,5 +1,6 @@
 #include "phase/KernelDesign.h"
 #include "design/MathConstants.h"
+#include "phase/PhaseMode.h"
 
 #include <cmath>
 
@@ -9,14 +10,13 @@ using corvo::design::pi;
 
 namespace
 {
-    constexpr int spectralSizeAtUnitRate = 4096;
     constexpr int fadeInAtUnitRate = 40;
     // Bins evaluated between two looks at the stop request: a design ends within a few milliseconds.
     constexpr int binsPerStopCheck = 2048;
 
-    double window (int mode, int n, int length, int rateMultiplier, double beta, double besselOfBeta)
+    double window (PhaseMode mode, int n, int length, int rateMultiplier, double beta, double besselOfBeta)
     {
-        if (mode == 1)
+        if (mode == PhaseMode::naturalPhase)
         {
             // Natural phase: a short half-Hann fade-in, flat, then a half-Hann fade-out over the last eighth.
             const auto fadeIn = std::max (1, fadeInAtUnitRate * rateMultiplier);
@@ -29,7 +29,7 @@ namespace
         }
 
         const auto x = 2.0 * n / (double) (length - 1) - 1.0;
-        if (mode == 2)
+        if (mode == PhaseMode::linearPhase)
             return 0.5 + 0.5 * std::cos (pi * x);
         return besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - x * x))) / besselOfBeta;
     }
@@ -37,16 +37,12 @@ namespace
 
 KernelShape kernelShape (int mode, int d) noexcept
 {
-    const auto r = d >= 4 ? 2 : d >= 2 ? 1 : 0;
-    switch (mode)
-    {
-        case 1:
-            return { 1536 * d, 320 * d, 1 << (17 + r) };
-        case 2:
-            return { 32768 * d - 1, 16384 * d - 1, 1 << (15 + r) };
-        default:
-            return { 65024 * d - 1, 32512 * d - 1, 1 << (17 + r) };
-    }
+    // Any index but natural and linear phase designs the longest kernel, cut/boost's.
+    const auto& traits = traitsOf (mode == indexOf (PhaseMode::naturalPhase) || mode == indexOf (PhaseMode::linearPhase)
+                                       ? phaseModeFromIndex (mode)
+                                       : PhaseMode::cutBoost);
+    const auto octaves = d >= 4 ? 2 : d >= 2 ? 1 : 0;
+    return { traits.kernelLength.at (d), traits.kernelDelay.at (d), 1 << (traits.designOrderAtUnitRate + octaves) };
 }
 
 double besselI0 (double x) noexcept
@@ -79,7 +75,7 @@ const std::vector<double>& KernelDesigner::windowFor (int mode, int length, int 
         windowTaps.resize ((size_t) length);
         const auto besselOfBeta = besselI0 (beta);
         for (int n = 0; n < length; ++n)
-            windowTaps[(size_t) n] = window (mode, n, length, d, beta, besselOfBeta);
+            windowTaps[(size_t) n] = window (phaseModeFromIndex (mode), n, length, d, beta, besselOfBeta);
         windowMode = mode;
         windowRate = d;
         windowBeta = beta;
@@ -92,6 +88,7 @@ bool KernelDesigner::design (const FirSettings& settings, int mode, int d, Kerne
 {
     const auto fs = settings.sampleRate;
     const auto shape = kernelShape (mode, d);
+    const auto kind = phaseModeFromIndex (mode);
     const auto M = shape.designSize;
     const auto spectralSize = spectralSizeAtUnitRate * d;
 
@@ -104,12 +101,14 @@ bool KernelDesigner::design (const FirSettings& settings, int mode, int d, Kerne
 
     const TargetResponse target (settings, fs / M, fs / spectralSize);
     out.isFlat = isFlatSetting (settings);
-    out.kaiserBeta = mode == 3 ? target.kaiserBeta() : 0.0;
+    out.kaiserBeta = kind == PhaseMode::cutBoost ? target.kaiserBeta() : 0.0;
 
-    const auto designMode = mode == 1 ? DesignMode::correction : mode == 2 ? DesignMode::linear : DesignMode::cutPart;
+    const auto designMode = kind == PhaseMode::naturalPhase  ? DesignMode::correction
+                            : kind == PhaseMode::linearPhase ? DesignMode::linear
+                                                             : DesignMode::cutPart;
     const auto numChannels = target.channelsDiffer() ? 2 : 1;
 
-    if (mode == 3)
+    if (traitsOf (kind).spectralStage)
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -151,7 +150,7 @@ bool KernelDesigner::design (const FirSettings& settings, int mode, int d, Kerne
                 return false;
 
             const auto h = target.evaluate (i * fs / M, designMode, c);
-            if (mode == 1)
+            if (kind == PhaseMode::naturalPhase)
             {
                 const bool ok = std::isfinite (h.real()) && std::isfinite (h.imag());
                 bins[2 * i] = ok ? (float) h.real() : 1.0f;

@@ -1,220 +1,172 @@
 #include "phase/NaturalPhaseEngine.h"
 
-#include "phase/SpectrumMath.h"
+#include "phase/PhaseMode.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace corvo::phase
 {
 
 namespace
 {
-    constexpr int headAtUnitRate = 128;
-    constexpr int delayAtUnitRate = 320;
+    // The head keeps its length at every rate: its direct products are paid per sample, so a head
+    // growing with the rate would make the cost per second grow with its square. The tail's
+    // partitions start at the head's length and may grow to this many of them.
+    constexpr int fixedHead = naturalHeadAtUnitRate;
+    constexpr int largestPartitionInHeads = 8;
+    const auto& traits = traitsOf (PhaseMode::naturalPhase);
 } // namespace
+
+PartitionLayout NaturalPhaseEngine::layoutFor (int rateMultiplier)
+{
+    const auto tail = traits.kernelLength.at (rateMultiplier) - fixedHead;
+    return choosePartitionLayout ({ tail }, fixedHead, fixedHead, largestPartitionInHeads * fixedHead * rateMultiplier);
+}
 
 void NaturalPhaseEngine::prepare (int rateMultiplier)
 {
     // Prepared again at the same rate: the buffers keep their size, the kernels and state start over.
-    if (fft != nullptr && P == headAtUnitRate * rateMultiplier)
+    if (P > 0 && L == traits.kernelLength.at (rateMultiplier))
     {
-        for (auto& bank : banks)
-        {
-            std::fill (bank.head.begin(), bank.head.end(), 0.0);
-            bank.metadata = KernelMetadata {};
-        }
+        for (auto& head : heads)
+            std::fill (head.begin(), head.end(), 0.0);
+        kernels.clearMetadata();
+        convolver.forgetKernels();
         reset();
         return;
     }
 
-    P = headAtUnitRate * rateMultiplier;
-    L = P * (partitions + 1);
-    delay = delayAtUnitRate * rateMultiplier;
-    fftSize = 2 * P;
-    binStride = alignedStride ((size_t) (fftSize / 2 + 1));
-    stride = 2 * binStride;
-    interleaved = allocateFloats ((size_t) fftSize + 2);
-    loaderSpectrum = allocateFloats ((size_t) fftSize + 2);
-    fft = std::make_unique<RealFft> (fftSize);
+    P = fixedHead;
+    L = traits.kernelLength.at (rateMultiplier);
+    crossfadeLength = naturalHeadAtUnitRate * rateMultiplier;
+    delay = traits.latency (rateMultiplier);
+    convolver.prepare (layoutFor (rateMultiplier), channels);
 
-    for (auto& bank : banks)
-    {
-        bank.head.assign ((size_t) (channels * P), 0.0);
-        bank.spectra = allocateFloats ((size_t) channels * partitions * stride);
-        bank.metadata = KernelMetadata {};
-    }
+    for (auto& head : heads)
+        head.assign ((size_t) (channels * P), 0.0);
+    kernels.clearMetadata();
 
     for (auto& cs : state)
     {
         cs.line.assign ((size_t) (2 * L), 0.0);
-        cs.tailInput.assign ((size_t) (2 * P), 0.0);
+        cs.tailInput.assign ((size_t) P, 0.0);
         cs.tailOutput.assign ((size_t) P, 0.0);
-        cs.fdl = allocateFloats ((size_t) partitions * stride);
     }
 
-    timeWork = allocateFloats ((size_t) fftSize);
-    accumulator = allocateFloats (stride);
-    oldResult = allocateFloats ((size_t) fftSize);
-    newResult = allocateFloats ((size_t) fftSize);
-    loaderTime = allocateFloats ((size_t) fftSize);
+    oldResult.assign ((size_t) P, 0.0f);
+    newResult.assign ((size_t) P, 0.0f);
     reset();
 }
 
 void NaturalPhaseEngine::reset (PastSignal past) noexcept
 {
-    const auto current = kernelGeneration.load (std::memory_order_acquire);
-    // Silence before the reset: the cleared line and delay line are the whole true history, and the
+    // Silence before the reset: the cleared line and history are the whole true history, and the
     // cleared tail block is exactly the tail's convolution of that silence.
     const bool silentPast = past == PastSignal::silent;
 
+    convolver.reset();
     for (auto& cs : state)
     {
         std::fill (cs.line.begin(), cs.line.end(), 0.0);
         std::fill (cs.tailInput.begin(), cs.tailInput.end(), 0.0);
         std::fill (cs.tailOutput.begin(), cs.tailOutput.end(), 0.0);
-        if (cs.fdl != nullptr)
-            std::memset (cs.fdl.get(), 0, sizeof (float) * partitions * stride);
         cs.linePosition = 0;
-        cs.slot = 0;
-        cs.fill = silentPast ? partitions : 0;
         cs.position = 0;
         cs.seen = silentPast ? L : 0;
-        cs.generation = current;
-        cs.crossfading = false;
-        cs.crossfadeStep = 0;
+        cs.clock = 0;
         cs.convolvedLastBlock = silentPast;
         cs.playedOnlyConvolved = silentPast;
     }
-
-    consumedGeneration.store (current, std::memory_order_release);
+    kernels.reset();
 }
 
 void NaturalPhaseEngine::adoptNewestKernel() noexcept
 {
-    const auto current = kernelGeneration.load (std::memory_order_acquire);
-    for (auto& cs : state)
-    {
-        cs.generation = current;
-        cs.crossfading = false;
-    }
-    consumedGeneration.store (current, std::memory_order_release);
+    kernels.adoptNewest();
 }
 
 void NaturalPhaseEngine::loadKernel (int bankIndex, int channel, const float* taps, int length) noexcept
 {
-    auto& bank = banks[(size_t) bankIndex];
-
     // The head, reversed, so its dot product with the newest P samples runs forwards in memory.
-    auto* head = bank.head.data() + channel * P;
+    auto* head = heads[(size_t) bankIndex].data() + channel * P;
     for (int k = 0; k < P; ++k)
     {
         const auto tap = P - 1 - k;
         head[k] = tap < length ? (double) taps[tap] : 0.0;
     }
 
-    const auto scale = 1.0f / (float) fftSize;
-    for (int j = 0; j < partitions; ++j)
-    {
-        auto* time = loaderTime.get();
-        std::fill (time, time + fftSize, 0.0f);
-        const auto first = P * (j + 1);
-        for (int k = 0; k < P && first + k < length; ++k)
-            time[k] = taps[first + k] * scale;
-        fft->forward (time, loaderSpectrum.get());
-        splitSpectrum (loaderSpectrum.get(), bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride,
-                       fftSize / 2 + 1, binStride);
-    }
+    convolver.loadKernel (bankIndex, channel, taps + std::min (P, length), std::max (0, length - P));
 }
 
 void NaturalPhaseEngine::publish (int bankIndex, const KernelMetadata& metadata) noexcept
 {
-    banks[(size_t) bankIndex].metadata = metadata;
-    kernelGeneration.fetch_add (1, std::memory_order_acq_rel);
+    kernels.publish (bankIndex, metadata);
 }
 
-double NaturalPhaseEngine::head (const Bank& bank, int channel, const double* recent) const noexcept
+double NaturalPhaseEngine::head (int generation, int channel, const double* recent) const noexcept
 {
-    const auto* h = bank.head.data() + channel * P;
+    const auto* h = heads[(size_t) (generation & 1)].data() + channel * P;
+    // Independent partial sums, so the products run in vector lanes instead of one long chain of
+    // dependent additions (the head's length is a multiple of their count).
+    constexpr int lanes = 8;
+    double sums[lanes] = {};
+    for (int k = 0; k < P; k += lanes)
+        for (int j = 0; j < lanes; ++j)
+            sums[j] += h[k + j] * recent[k + j];
     double sum = 0.0;
-    for (int k = 0; k < P; ++k)
-        sum += h[k] * recent[k];
+    for (const auto partial : sums)
+        sum += partial;
     return sum;
 }
 
-void NaturalPhaseEngine::tail (int channel, const Bank& bank, float* result) noexcept
+void NaturalPhaseEngine::tail (int channel, int generation, float* result) noexcept
 {
-    auto& cs = state[(size_t) channel];
-    const auto count = std::min (bank.metadata.partitions, cs.fill);
-    auto* acc = accumulator.get();
-
-    std::memset (acc, 0, sizeof (float) * stride);
-    for (int j = 0; j < count; ++j)
-    {
-        auto slot = cs.slot - j;
-        if (slot < 0)
-            slot += partitions;
-        multiplyAccumulate (cs.fdl.get() + (size_t) slot * stride,
-                            bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride, acc,
-                            fftSize / 2 + 1, binStride);
-    }
-    interleaveSpectrum (acc, interleaved.get(), fftSize / 2 + 1, binStride);
-    fft->inverse (interleaved.get(), result);
+    convolver.convolve (channel, generation & 1, generation, result);
 }
 
 void NaturalPhaseEngine::blockBoundary (int channel, bool active) noexcept
 {
     auto& cs = state[(size_t) channel];
+    convolver.pushInput (channel, cs.tailInput.data());
 
-    auto* work = timeWork.get();
-    for (int k = 0; k < fftSize; ++k)
-        work[k] = (float) cs.tailInput[(size_t) k];
-    cs.slot = (cs.slot + 1) % partitions;
-    fft->forward (work, interleaved.get());
-    splitSpectrum (interleaved.get(), cs.fdl.get() + (size_t) cs.slot * stride, fftSize / 2 + 1, binStride);
-    cs.fill = std::min (cs.fill + 1, partitions);
-
-    const auto generation = kernelGeneration.load (std::memory_order_acquire);
-    const bool pending = generation != cs.generation;
+    const auto current = kernels.channelGeneration (channel);
+    const auto generation = kernels.generation();
+    const bool pending = generation != current;
 
     if (! active)
     {
         // Nothing is convolved while the output is the delayed input; a new kernel is simply taken.
-        cs.generation = generation;
-        cs.crossfading = false;
+        kernels.takeOver (channel, generation);
         cs.convolvedLastBlock = false;
     }
     else
     {
-        const auto& oldBank = banks[(size_t) (cs.generation & 1)];
-        const auto& newBank = banks[(size_t) (generation & 1)];
-
-        if (pending && oldBank.metadata.modeTag == newBank.metadata.modeTag)
+        if (pending && kernels.metadata (current).modeTag == kernels.metadata (generation).modeTag)
         {
-            tail (channel, oldBank, oldResult.get());
-            tail (channel, newBank, newResult.get());
-            const auto* o = oldResult.get() + P;
-            const auto* n = newResult.get() + P;
+            // A crossfade of 128 d samples from the next sample on, over as many tail blocks as it
+            // spans: the tail block by block, the head sample by sample as it plays.
+            tail (channel, current, oldResult.data());
+            tail (channel, generation, newResult.data());
+            if (! kernels.isCrossfading (channel))
+                kernels.startCrossfade (channel, cs.clock, nullptr, crossfadeLength);
             for (int k = 0; k < P; ++k)
             {
-                const auto w = (double) (k + 1) / (double) P;
-                cs.tailOutput[(size_t) k] = (double) o[k] + w * ((double) n[k] - (double) o[k]);
+                const auto w = kernels.crossfadeWeight (channel, cs.clock + k);
+                const auto o = (double) oldResult[(size_t) k];
+                cs.tailOutput[(size_t) k] = o + w * ((double) newResult[(size_t) k] - o);
             }
-            cs.crossfading = true;
-            cs.crossfadeStep = 0;
         }
         else
         {
-            cs.generation = generation;
-            tail (channel, newBank, newResult.get());
-            const auto* n = newResult.get() + P;
+            kernels.takeOver (channel, generation);
+            tail (channel, generation, newResult.data());
             for (int k = 0; k < P; ++k)
-                cs.tailOutput[(size_t) k] = (double) n[k];
+                cs.tailOutput[(size_t) k] = (double) newResult[(size_t) k];
         }
         cs.convolvedLastBlock = true;
     }
 
-    std::copy (cs.tailInput.begin() + P, cs.tailInput.end(), cs.tailInput.begin());
+    convolver.endTick (channel);
     cs.position = 0;
 }
 
@@ -232,7 +184,7 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
         cs.line[(size_t) cs.linePosition] = x;
         cs.line[(size_t) (cs.linePosition + L)] = x;
         cs.linePosition = cs.linePosition + 1 == L ? 0 : cs.linePosition + 1;
-        cs.tailInput[(size_t) (P + cs.position)] = x;
+        cs.tailInput[(size_t) cs.position] = x;
         cs.seen = std::min (cs.seen + 1, L);
 
         // The newest sample sits at linePosition + L - 1.
@@ -241,22 +193,19 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
         if (active)
         {
             const auto* recent = newest - (P - 1);
-            if (cs.crossfading)
+            if (kernels.isCrossfading (channel))
             {
-                const auto generation = kernelGeneration.load (std::memory_order_acquire);
-                const auto old = head (banks[(size_t) (cs.generation & 1)], channel, recent);
-                const auto next = head (banks[(size_t) (generation & 1)], channel, recent);
-                ++cs.crossfadeStep;
-                y = old + ((double) cs.crossfadeStep / (double) P) * (next - old);
-                if (cs.crossfadeStep >= P)
-                {
-                    cs.crossfading = false;
-                    cs.generation = generation;
-                }
+                const auto generation = kernels.generation();
+                const auto old = head (kernels.channelGeneration (channel), channel, recent);
+                const auto next = head (generation, channel, recent);
+                const auto w = kernels.crossfadeWeight (channel, cs.clock);
+                y = old + w * (next - old);
+                if (w >= 1.0)
+                    kernels.takeOver (channel, generation);
             }
             else
             {
-                y = head (banks[(size_t) (cs.generation & 1)], channel, recent);
+                y = head (kernels.channelGeneration (channel), channel, recent);
             }
             y += cs.tailOutput[(size_t) cs.position];
         }
@@ -265,6 +214,7 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
             y = *(newest - delay);
         }
         samples[i] = y;
+        ++cs.clock;
 
         if (++cs.position == P)
         {
@@ -279,37 +229,18 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
     if (! isLastChannel)
         return;
 
-    for (int c = channel + 1; c < channels; ++c)
-    {
-        state[(size_t) c].generation = state[0].generation;
-        state[(size_t) c].crossfading = false;
-    }
-
-    const auto generation = kernelGeneration.load (std::memory_order_acquire);
-    bool allTaken = true;
-    for (const auto& s : state)
-        allTaken = allTaken && s.generation == generation && ! s.crossfading;
-    if (allTaken)
-        consumedGeneration.store (generation, std::memory_order_release);
+    kernels.closeBlock (channel);
 }
 
 std::vector<float> NaturalPhaseEngine::kernelTaps (int channel) const
 {
-    const auto& bank = banks[(size_t) (generation() & 1)];
+    const auto& head = heads[(size_t) (generation() & 1)];
     std::vector<float> taps ((size_t) L, 0.0f);
     for (int k = 0; k < P; ++k)
-        taps[(size_t) (P - 1 - k)] = (float) bank.head[(size_t) (channel * P + k)];
+        taps[(size_t) (P - 1 - k)] = (float) head[(size_t) (channel * P + k)];
 
-    auto spectrum = allocateFloats ((size_t) fftSize + 2);
-    auto time = allocateFloats ((size_t) fftSize);
-    for (int j = 0; j < std::min (bank.metadata.partitions, partitions); ++j)
-    {
-        const auto* source = bank.spectra.get() + ((size_t) channel * partitions + (size_t) j) * stride;
-        interleaveSpectrum (source, spectrum.get(), fftSize / 2 + 1, binStride);
-        fft->inverse (spectrum.get(), time.get());
-        for (int k = 0; k < P; ++k)
-            taps[(size_t) (P * (j + 1) + k)] = time[(size_t) k];
-    }
+    const auto tailTaps = convolver.kernelTaps (generation() & 1, channel, L - P);
+    std::copy (tailTaps.begin(), tailTaps.end(), taps.begin() + P);
     return taps;
 }
 
@@ -318,7 +249,7 @@ bool NaturalPhaseEngine::isPrimed (int mode, int numChannels) const noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& cs = state[(size_t) c];
-        if (banks[(size_t) (cs.generation & 1)].metadata.modeTag != mode || cs.seen < delay)
+        if (kernels.channelMetadata (c).modeTag != mode || cs.seen < delay)
             return false;
     }
     return true;

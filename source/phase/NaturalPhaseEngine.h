@@ -1,35 +1,38 @@
 #pragma once
 
+#include "phase/KernelBank.h"
 #include "phase/KernelMetadata.h"
+#include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
-#include "phase/RealFft.h"
 
 #include <array>
-#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace corvo::phase
 {
 
-/** Zero-delay convolution of the natural-phase correction kernel (1536 d taps): a head of P = 128 d
-    taps applied directly in the time domain and a tail of 11 partitions of P taps applied by FFT
-    (size 2P), so the engine adds no latency of its own (W. G. Gardner, "Efficient convolution without
-    input-output delay", JAES 1995, with a single partition size). The kernel's own 320 d taps of
-    delay are the mode's latency.
+/** Zero-delay convolution of the natural-phase correction kernel (1536 d taps): a head of P = 128
+    taps applied directly in the time domain (the same length at every rate, so its per-sample cost
+    does not grow with the rate) and the rest by a NonUniformConvolver whose first partitions are P
+    taps long and start P samples after the input, so the engine adds no latency of its own
+    (W. G. Gardner, "Efficient convolution without input-output delay", JAES 1995). The kernel's own
+    320 d taps of delay are the mode's latency.
 
     Two kernel banks as in the partitioned engine; a new kernel of the same mode is taken over at a
-    partition boundary with a one-partition crossfade, the tail's output block and then the head
-    ramping from the old kernel to the new one.
+    block boundary with a linear crossfade of 128 d samples, the tail's output blocks and the head
+    ramping together from the old kernel to the new one.
 
     Threading: prepare on the host thread while no audio runs (under the design lock); process and
     reset on the audio thread; inactiveBank, loadKernel and publish on the FIR worker (under the design
-    lock), only while consumedGeneration equals kernelGeneration. Nothing on the audio thread
+    lock), only while the newest generation is consumed. Nothing on the audio thread
     allocates, locks or waits.
 */
 class NaturalPhaseEngine
 {
 public:
+    /** Tail partitions of the head's length at d = 1 (at d, about 12 d - 1). */
     static constexpr int partitions = 11;
     static constexpr int channels = 2;
 
@@ -54,64 +57,55 @@ public:
         head ran and the tail block it played from was convolved too. */
     bool isReady (int mode, int numChannels) const noexcept;
 
-    int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
+    int inactiveBank() const noexcept { return kernels.writableBank(); }
     void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
     void publish (int bank, const KernelMetadata& metadata) noexcept;
 
-    int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
-    int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
-    const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
+    int generation() const noexcept { return kernels.generation(); }
+    int consumed() const noexcept { return kernels.consumed(); }
+    const KernelMetadata& activeMetadata() const noexcept { return kernels.newest(); }
 
     /** The taps of the newest published kernel for a channel, rebuilt from the head and the
         partition spectra. Allocates: for tools and tests, never the audio thread. */
     std::vector<float> kernelTaps (int channel) const;
 
     int headLength() const noexcept { return P; }
+
+    /** The most tail partitions of the head's length a kernel may have at the prepared rate. */
+    int tailPartitions() const noexcept { return (L - P + P - 1) / P; }
     int kernelLength() const noexcept { return L; }
     int latency() const noexcept { return delay; }
 
-private:
-    struct Bank
-    {
-        std::vector<double> head; // channels x P, reversed
-        AlignedFloats spectra; // channels x partitions x stride
-        KernelMetadata metadata;
-    };
+    /** The tail convolver's partitions, chosen at prepare. */
+    const PartitionLayout& layout() const noexcept { return convolver.layout(); }
 
+    /** The tail's partition layout at rate multiplier d. */
+    static PartitionLayout layoutFor (int rateMultiplier);
+
+private:
     struct ChannelState
     {
         std::vector<double> line; // 2L: every sample written twice
         int linePosition = 0;
-        std::vector<double> tailInput; // 2P
+        std::vector<double> tailInput; // P: the block being collected
         std::vector<double> tailOutput; // P
-        AlignedFloats fdl; // partitions x stride
-        int slot = 0;
-        int fill = 0;
         int position = 0;
         int seen = 0;
-        int generation = 0;
-        bool crossfading = false;
-        int crossfadeStep = 0;
+        std::int64_t clock = 0; // output time of the next sample
         bool convolvedLastBlock = false; // the tail block now playing was convolved
         bool playedOnlyConvolved = false; // every sample of the last process call was convolved
     };
 
     void blockBoundary (int channel, bool active) noexcept;
-    void tail (int channel, const Bank& bank, float* result) noexcept;
-    double head (const Bank& bank, int channel, const double* recent) const noexcept;
+    void tail (int channel, int generation, float* result) noexcept;
+    double head (int generation, int channel, const double* recent) const noexcept;
 
-    int P = 128, L = 1536, delay = 320, fftSize = 256;
-    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
-    size_t stride = 0; // floats per stored spectrum (split layout)
-    std::unique_ptr<RealFft> fft;
-    std::array<Bank, 2> banks;
+    int P = 0, L = 1536, delay = 320, crossfadeLength = 128;
+    NonUniformConvolver convolver;
+    KernelBank<KernelMetadata, channels> kernels;
+    std::array<std::vector<double>, 2> heads; // per bank: channels x P, reversed
     std::array<ChannelState, channels> state;
-    AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
-    AlignedFloats interleaved; // the FFT's own layout, audio thread
-    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
-
-    std::atomic<int> kernelGeneration { 0 };
-    std::atomic<int> consumedGeneration { 0 };
+    std::vector<float> oldResult, newResult;
 };
 
 } // namespace corvo::phase

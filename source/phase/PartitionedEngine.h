@@ -1,8 +1,9 @@
 #pragma once
 
+#include "phase/KernelBank.h"
 #include "phase/KernelMetadata.h"
+#include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
-#include "phase/RealFft.h"
 
 #include <array>
 #include <atomic>
@@ -13,24 +14,23 @@
 namespace corvo::phase
 {
 
-/** Uniformly partitioned FFT convolution for the long symmetric kernels of linear phase and cut/boost
-    mode: blocks of B = 512 d samples, FFT size 2B, up to 128 partitions (kernels up to 65536 d taps).
+/** Partitioned FFT convolution for the long symmetric kernels of linear phase and cut/boost mode:
+    blocks of B = 512 d samples, kernels up to 65536 d taps (128 blocks).
 
-    Overlap-save with a frequency-domain delay line (W. G. Gardner, "Efficient convolution without
-    input-output delay", JAES 1995, in its uniform form): every B input samples one forward transform
-    is stored, the products of the stored spectra with the kernel's partition spectra are summed and
-    one inverse transform gives the next B output samples. The engine therefore delays by B; the
-    kernel's own delay makes up the rest of the mode's latency.
+    Every B input samples the engine hands a block to a NonUniformConvolver and takes the next B
+    output samples back, so it delays by B; the kernel's own delay makes up the rest of the mode's
+    latency. The convolver's first partitions are B taps long (the latency allows no more); further
+    out they grow, so a block costs a few multiply-adds and a share of the larger transforms instead
+    of one product per B taps of the kernel. The layout is chosen at prepare for both kernel lengths.
 
-    Two kernel banks: the worker fills the inactive one and publishes it by incrementing
-    kernelGeneration; each channel takes a new generation over at a block boundary, crossfading the
-    old and the new kernel's output. A kernel that carries a spectral gain generation (cut/boost mode)
+    Two kernel banks (KernelBank): the worker fills the inactive one and publishes it; each channel
+    takes a new generation over at a block boundary, crossfading the old and the new kernel's output. A kernel that carries a spectral gain generation (cut/boost mode)
     is taken over only from the output time scheduleTakeover names, following the spectral engine's
     own transition, so the signal shaped by the new gains meets the new kernel.
 
     Threading: prepare on the host thread while no audio runs (under the design lock); process, reset
     and scheduleTakeover on the audio thread; inactiveBank, loadKernel and publish on the FIR worker
-    (under the design lock), only while consumedGeneration equals kernelGeneration. Nothing on the audio
+    (under the design lock), only while the newest generation is consumed. Nothing on the audio
     thread allocates, locks or waits.
 */
 class PartitionedEngine
@@ -71,12 +71,12 @@ public:
     void adoptNewestKernel() noexcept;
 
     /** The bank the worker may write: the one no channel reads. */
-    int inactiveBank() const noexcept { return 1 - (consumedGeneration.load (std::memory_order_acquire) & 1); }
+    int inactiveBank() const noexcept { return kernels.writableBank(); }
 
-    /** Splits `taps` into partitions of B and stores their spectra in a bank. Worker thread. */
+    /** Stores the spectra of `taps`, cut into the convolver's partitions, in a bank. Worker thread. */
     void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
 
-    /** Writes the bank's metadata, then increments kernelGeneration. Worker thread. */
+    /** Writes the bank's metadata, then makes it the newest generation. Worker thread. */
     void publish (int bank, const KernelMetadata& metadata) noexcept;
 
     /** The taps of the newest published kernel for a channel, rebuilt from its partition spectra.
@@ -84,59 +84,43 @@ public:
     std::vector<float> kernelTaps (int channel) const;
 
     int blockSize() const noexcept { return B; }
-    int generation() const noexcept { return kernelGeneration.load (std::memory_order_acquire); }
-    int consumed() const noexcept { return consumedGeneration.load (std::memory_order_acquire); }
+
+    /** The convolver's partitions, chosen at prepare. */
+    const PartitionLayout& layout() const noexcept { return convolver.layout(); }
+
+    /** The partition layout the engine uses at rate multiplier d. */
+    static PartitionLayout layoutFor (int rateMultiplier);
+    int generation() const noexcept { return kernels.generation(); }
+    int consumed() const noexcept { return kernels.consumed(); }
 
     /** Metadata of the newest published bank. */
-    const KernelMetadata& activeMetadata() const noexcept { return banks[(size_t) (generation() & 1)].metadata; }
+    const KernelMetadata& activeMetadata() const noexcept { return kernels.newest(); }
 
     /** The kernel a channel convolves now (its taken-over generation's bank). */
-    const KernelMetadata& channelMetadata (int channel) const noexcept
-    {
-        return banks[(size_t) (state[(size_t) channel].generation & 1)].metadata;
-    }
+    const KernelMetadata& channelMetadata (int channel) const noexcept { return kernels.channelMetadata (channel); }
 
 private:
-    struct Bank
-    {
-        AlignedFloats spectra; // channels x maxPartitions x stride
-        KernelMetadata metadata;
-    };
-
     struct ChannelState
     {
-        std::vector<double> input; // 2B: previous block, current block
+        std::vector<double> input; // B: the block being collected
         std::vector<double> output; // B
-        AlignedFloats fdl; // maxPartitions x stride
-        int slot = 0;
-        int fill = 0;
+        int fill = 0; // blocks taken in since reset, up to maxPartitions
         int position = 0;
-        int generation = 0;
         bool convolvedLastBlock = false; // the output block now playing was convolved
         bool playedOnlyConvolved = false; // every sample of the last process call was convolved
         std::int64_t clock = 0; // output time of the next sample
     };
 
     void blockBoundary (int channel, bool active) noexcept;
-    void accumulate (int channel, const Bank& bank, float* result) noexcept;
-    double takeoverWeight (std::int64_t time) const noexcept;
+    void convolve (int channel, int generation, float* result) noexcept;
     bool takeoverScheduled (int generation) const noexcept;
     std::int64_t takeoverStartFor (int generation, std::int64_t blockStart) const noexcept;
-    float* partition (const Bank& bank, int channel, int index) const noexcept;
 
-    int B = 512;
-    int fftSize = 1024;
-    size_t binStride = 0; // floats from a spectrum's real parts to its imaginary parts
-    size_t stride = 0; // floats per stored spectrum (split layout)
-    std::unique_ptr<RealFft> fft;
-    std::array<Bank, 2> banks;
+    int B = 0;
+    NonUniformConvolver convolver;
+    KernelBank<KernelMetadata, channels> kernels;
     std::array<ChannelState, channels> state;
-    AlignedFloats timeWork, accumulator, oldResult, newResult, loaderTime;
-    AlignedFloats interleaved; // the FFT's own layout, audio thread
-    AlignedFloats loaderSpectrum; // the FFT's own layout, worker thread
-
-    std::atomic<int> kernelGeneration { 0 };
-    std::atomic<int> consumedGeneration { 0 };
+    std::vector<float> oldResult, newResult;
 
     int scheduledGeneration = -1;
     std::int64_t scheduledStart = 0;

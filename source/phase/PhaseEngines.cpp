@@ -1,5 +1,7 @@
 #include "phase/PhaseEngines.h"
 
+#include "phase/PhaseMode.h"
+
 #include <algorithm>
 
 namespace corvo::phase
@@ -29,6 +31,88 @@ void PhaseEngines::adoptPublishedKernels() noexcept
     partitioned.adoptNewestKernel();
 }
 
+void PhaseEngines::invalidate() noexcept
+{
+    spectral.markGainsConsumed (spectral.gainGeneration());
+    kernelsReady.store (false);
+    gainsValid.store (false);
+}
+
+bool PhaseEngines::hasKernelFor (int mode) const noexcept
+{
+    return kernelsReady.load() && (! traitsOf (phaseModeFromIndex (mode)).spectralStage || gainsValid.load());
+}
+
+std::uint32_t PhaseEngines::iirBandMask (int mode, std::uint32_t bandsOn) const noexcept
+{
+    const auto& kernel = natural.activeMetadata();
+    const bool naturalMode = traitsOf (phaseModeFromIndex (mode)).engine == ConvolutionEngine::natural;
+    return naturalMode && kernelsReady.load() && kernel.modeTag == mode ? kernel.iirBandMask : bandsOn;
+}
+
+bool PhaseEngines::runSpectralStage (double* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto generation = spectral.gainGeneration();
+    const auto bank = generation & 1;
+    const bool gainsUsed = gainsValid.load() && spectral.gainModeTag (bank) == indexOf (PhaseMode::cutBoost);
+    for (int c = 0; c < numChannels; ++c)
+        spectral.process (channels[c], c, numSamples, gainsUsed ? spectral.gainBank (bank, c) : nullptr,
+                          gainsUsed ? generation : -1);
+    spectral.markGainsConsumed (generation);
+
+    // A cut/boost kernel is taken over when the signal its gains shaped reaches the kernel's centre:
+    // the gains' first frame is heard at `heard`, the partitioned engine delays by B and the kernel by
+    // its centre. The takeover then follows the gains' own overlap-add transition, so a band moving
+    // between the gains and the kernel is never doubled or lost.
+    const auto pending = partitioned.generation();
+    if (pending != partitioned.consumed())
+    {
+        const auto& metadata = partitioned.activeMetadata();
+        const auto heard = metadata.gainGeneration >= 0 ? spectral.gainsHeardFrom (metadata.gainGeneration) : -1;
+        if (heard >= 0)
+            partitioned.scheduleTakeover (pending, heard + partitioned.blockSize() + metadata.delay,
+                                          spectral.transitionWeights(), spectral.transitionLength());
+    }
+    return gainsUsed;
+}
+
+ConvolutionStatus PhaseEngines::process (int mode, double* const* channels, int numChannels, int numSamples,
+                                         bool bypassed, bool dryIfFlat) noexcept
+{
+    const auto& traits = traitsOf (phaseModeFromIndex (mode));
+    const bool toNatural = traits.engine == ConvolutionEngine::natural;
+
+    if (! toNatural)
+        takeOverStrandedKernel (mode);
+
+    const auto designed = kernelsReady.load();
+    const bool gainsUsed = traits.spectralStage ? runSpectralStage (channels, numChannels, numSamples) : true;
+
+    ConvolutionStatus status;
+    const auto& metadata = toNatural ? natural.activeMetadata() : partitioned.activeMetadata();
+    status.primed = designed && gainsUsed &&
+                    (toNatural ? natural.isPrimed (mode, numChannels) : partitioned.isPrimed (mode, numChannels));
+    const bool settled =
+        toNatural ? natural.generation() == natural.consumed() : partitioned.generation() == partitioned.consumed();
+    status.current = designed && metadata.modeTag == mode && settled &&
+                     (! traits.spectralStage || spectral.consumedGainGeneration() == spectral.gainGeneration());
+    status.flat = metadata.isFlat;
+
+    const bool active = status.primed && ! bypassed && ! (dryIfFlat && status.current && status.flat);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const bool last = c == numChannels - 1;
+        if (toNatural)
+            natural.process (channels[c], c, numSamples, last, active);
+        else
+            partitioned.process (channels[c], c, numSamples, last, active);
+    }
+
+    status.ready = designed && gainsUsed &&
+                   (toNatural ? natural.isReady (mode, numChannels) : partitioned.isReady (mode, numChannels));
+    return status;
+}
+
 void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
 {
     // The generation is read before gainsValid: the worker sets gainsValid before it publishes, so
@@ -36,7 +120,7 @@ void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
     const auto pending = partitioned.generation();
     if (pending == partitioned.consumed() || partitioned.activeMetadata().gainGeneration < 0)
         return;
-    if (mode == 3 && gainsValid.load())
+    if (phaseModeFromIndex (mode) == PhaseMode::cutBoost && gainsValid.load())
         return;
     partitioned.adoptNewestKernel();
 }
@@ -44,21 +128,23 @@ void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
 int PhaseEngines::readyThreshold (int mode) const noexcept
 {
     // The phase mode's own latency (not the reported one, which adds oversampling) in blocks.
-    const auto latency = mode == 2 ? 16896 * d - 1 : 37120 * d - 1;
-    const auto B = partitioned.blockSize();
-    return std::clamp ((latency + B - 1) / B, 1, PartitionedEngine::maxPartitions);
+    return readyThresholdOf (phaseModeFromIndex (mode), d);
 }
 
 bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const std::function<bool()>& stillCurrent,
                                  const std::function<bool()>& shouldStop)
 {
-    if (! prepared.load (std::memory_order_acquire) || mode < 1 || mode > 3 || ! (settings.sampleRate > 0.0))
+    const auto kind = phaseModeFromIndex (mode);
+    if (! prepared.load (std::memory_order_acquire) || mode != indexOf (kind) || kind == PhaseMode::zeroLatency ||
+        ! (settings.sampleRate > 0.0))
         return false;
+    const bool toNatural = traitsOf (kind).engine == ConvolutionEngine::natural;
+    const bool withGains = traitsOf (kind).spectralStage;
 
     // The bank to write must be one no channel reads any more.
-    if (mode == 1 ? natural.consumed() != natural.generation() : partitioned.consumed() != partitioned.generation())
+    if (toNatural ? natural.consumed() != natural.generation() : partitioned.consumed() != partitioned.generation())
         return false;
-    if (mode == 3 && spectral.consumedGainGeneration() != spectral.gainGeneration())
+    if (withGains && spectral.consumedGainGeneration() != spectral.gainGeneration())
         return false;
 
     if (! designer.design (settings, mode, d, result, shouldStop))
@@ -70,13 +156,13 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
     metadata.delay = shape.delay;
     metadata.isFlat = result.isFlat;
     metadata.modeTag = mode;
-    metadata.iirBandMask = mode == 1 ? bandsOnMask (settings) : 0;
+    metadata.iirBandMask = toNatural ? bandsOnMask (settings) : 0;
 
-    if (mode == 1)
+    if (toNatural)
     {
         const auto P = natural.headLength();
         metadata.partitions = (shape.length - P + P - 1) / P;
-        if (metadata.partitions < 1 || metadata.partitions > NaturalPhaseEngine::partitions)
+        if (metadata.partitions < 1 || metadata.partitions > natural.tailPartitions())
             return false;
     }
     else
@@ -88,17 +174,17 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
             return false;
     }
 
-    const auto bank = mode == 1 ? natural.inactiveBank() : partitioned.inactiveBank();
+    const auto bank = toNatural ? natural.inactiveBank() : partitioned.inactiveBank();
     for (int c = 0; c < 2; ++c)
     {
-        if (mode == 1)
+        if (toNatural)
             natural.loadKernel (bank, c, result.taps[c].data(), shape.length);
         else
             partitioned.loadKernel (bank, c, result.taps[c].data(), shape.length);
     }
 
     int gainBank = -1;
-    if (mode == 3)
+    if (withGains)
     {
         gainBank = spectral.inactiveGainBank();
         for (int c = 0; c < 2; ++c)
@@ -108,14 +194,14 @@ bool PhaseEngines::designKernel (int mode, const FirSettings& settings, const st
     if (stillCurrent != nullptr && ! stillCurrent())
         return false;
 
-    if (mode == 3)
+    if (withGains)
     {
-        spectral.publishGains (gainBank, 3);
+        spectral.publishGains (gainBank, mode);
         metadata.gainGeneration = spectral.gainGeneration();
         gainsValid.store (true);
     }
 
-    if (mode == 1)
+    if (toNatural)
         natural.publish (bank, metadata);
     else
         partitioned.publish (bank, metadata);

@@ -21,7 +21,7 @@ void SpectralEngine::prepare (int rateMultiplier)
     {
         for (auto& bank : gainBanks)
             std::fill (bank.begin(), bank.end(), 1.0f);
-        gainTags = { -1, -1 };
+        gains.clearMetadata();
         reset();
         return;
     }
@@ -53,7 +53,7 @@ void SpectralEngine::prepare (int rateMultiplier)
 
     for (auto& bank : gainBanks)
         bank.assign ((size_t) (channels * maxBins), 1.0f);
-    gainTags = { -1, -1 };
+    gains.clearMetadata();
 
     for (auto& cs : state)
     {
@@ -80,8 +80,7 @@ void SpectralEngine::reset() noexcept
 
 void SpectralEngine::publishGains (int bank, int modeTag) noexcept
 {
-    gainTags[(size_t) bank] = modeTag;
-    gainGenerationCounter.fetch_add (1, std::memory_order_acq_rel);
+    gains.publish (bank, GainMetadata { modeTag });
 }
 
 std::int64_t SpectralEngine::gainsHeardFrom (int generation) const noexcept

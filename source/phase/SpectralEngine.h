@@ -1,5 +1,6 @@
 #pragma once
 
+#include "phase/KernelBank.h"
 #include "phase/RealFft.h"
 
 #include <array>
@@ -58,19 +59,19 @@ public:
     {
         return gainBanks[(size_t) bank].data() + channel * maxBins;
     }
-    int gainModeTag (int bank) const noexcept { return gainTags[(size_t) bank]; }
+    int gainModeTag (int bank) const noexcept { return gains.metadata (bank).modeTag; }
 
     /** The bank the worker may write. */
-    int inactiveGainBank() const noexcept { return 1 - (consumedGains.load (std::memory_order_acquire) & 1); }
+    int inactiveGainBank() const noexcept { return gains.writableBank(); }
 
     /** Sets the bank's mode tag and increments the gain generation. Worker thread. */
     void publishGains (int bank, int modeTag) noexcept;
 
-    int gainGeneration() const noexcept { return gainGenerationCounter.load (std::memory_order_acquire); }
-    int consumedGainGeneration() const noexcept { return consumedGains.load (std::memory_order_acquire); }
+    int gainGeneration() const noexcept { return gains.generation(); }
+    int consumedGainGeneration() const noexcept { return gains.consumed(); }
 
     /** The pipeline stores the generation it used after each block (audio thread). */
-    void markGainsConsumed (int generation) noexcept { consumedGains.store (generation, std::memory_order_release); }
+    void markGainsConsumed (int generation) noexcept { gains.markConsumed (generation); }
 
 private:
     struct ChannelState
@@ -95,9 +96,11 @@ private:
     std::array<ChannelState, channels> state;
 
     std::array<std::vector<float>, 2> gainBanks;
-    std::array<int, 2> gainTags { -1, -1 };
-    std::atomic<int> gainGenerationCounter { 0 };
-    std::atomic<int> consumedGains { 0 };
+    struct GainMetadata
+    {
+        int modeTag = -1; // -1: an empty bank
+    };
+    KernelBank<GainMetadata, 1> gains;
 };
 
 } // namespace corvo::phase

@@ -8,10 +8,7 @@ namespace corvo
 
 namespace
 {
-    // Latency of each phase mode at d = 1, and the tail length beyond it.
-    constexpr int naturalPhaseDelay = 320;
-    constexpr int linearPhaseCentre = 16896;
-    constexpr int cutBoostCentre = 37120;
+    // The tail beyond the reported latency at d = 1: the longest kernel's ring-out and the dynamic release.
     constexpr int tailSamples = 65536;
 
     int truncatedIndex (float rawValue, int count) noexcept
@@ -36,13 +33,7 @@ int rateMultiplierFor (double sampleRate) noexcept
 
 int phaseModeLatency (int mode, int d) noexcept
 {
-    if (mode <= 0)
-        return 0;
-    if (mode == 1)
-        return naturalPhaseDelay * d;
-    if (mode == 2)
-        return linearPhaseCentre * d - 1;
-    return cutBoostCentre * d - 1;
+    return phase::traitsOf (phase::phaseModeFromIndex (mode)).latency (d);
 }
 
 int phaseModeIndex (float rawValue) noexcept

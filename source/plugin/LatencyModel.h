@@ -1,18 +1,11 @@
 #pragma once
 
+#include "phase/PhaseMode.h"
+
 #include <array>
 
 namespace corvo
 {
-
-/** Phase modes, by their choice index. */
-enum class PhaseMode
-{
-    zeroLatency = 0,
-    naturalPhase = 1,
-    linearPhase = 2,
-    cutBoost = 3
-};
 
 /** Rate multiplier d: 1 up to 50 kHz, 2 up to 100 kHz, 4 above (both bounds inclusive). It scales
     latencies, kernel lengths, partitions and FFT sizes so they cover the same time at high rates. */

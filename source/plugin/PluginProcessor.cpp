@@ -150,8 +150,7 @@ void CorvoEQAudioProcessor::designIfNeeded()
 bool CorvoEQAudioProcessor::kernelIsCurrent (int mode) const
 {
     const auto rate = currentSampleRate.load();
-    const auto present = phaseEngines.kernelsReady.load() && (mode != 3 || phaseEngines.gainsValid.load());
-    return present && std::abs (rate - lastDesignRate.load()) <= 0.001 &&
+    return phaseEngines.hasKernelFor (mode) && std::abs (rate - lastDesignRate.load()) <= 0.001 &&
            corvo::phase::firParameterHash (corvo::phase::readFirSettings (params, rate)) == lastDesignHash.load();
 }
 
@@ -232,16 +231,16 @@ void CorvoEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     for (size_t i = 0; i < table.size(); ++i)
         oversamplingLatency[i].store (table[i]);
 
-    latencyAligner.prepare (sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency (3, d) + 1,
-                            maximumBlockSize);
+    latencyAligner.prepare (
+        sampleRate, juce::jmax (table[1], table[2]) + corvo::phaseModeLatency ((int) corvo::PhaseMode::cutBoost, d) + 1,
+        maximumBlockSize);
 
     dryReplaceMix.reset (sampleRate, dryReplaceSeconds);
     dryReplaceMix.setCurrentAndTargetValue (1.0f);
     convolutionReady.store (false);
 
     phaseEngines.reset();
-    phaseEngines.kernelsReady.store (false);
-    phaseEngines.gainsValid.store (false);
+    phaseEngines.invalidate();
     lastDesignHash.store (0);
     lastDesignRate.store (0.0);
     const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));

@@ -71,8 +71,7 @@ void CorvoEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         resetSignalPath (corvo::phase::PastSignal::unknown);
         latencyAligner.restart();
-        phaseEngines.kernelsReady.store (false);
-        phaseEngines.gainsValid.store (false);
+        phaseEngines.invalidate();
         lastDesignHash.store (0);
         lastDesignRate.store (0.0);
         ++designRequestCount;
@@ -106,6 +105,8 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     const auto numChannels = juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, getTotalNumInputChannels()));
     const auto mode = corvo::phaseModeIndex (corvo::readValue (params.phaseMode));
+    const auto& phaseMode = corvo::phase::traitsOf (corvo::phase::phaseModeFromIndex (mode));
+    const bool convolving = phaseMode.engine != corvo::phase::ConvolutionEngine::none;
     const auto quality = corvo::saturationQualityIndex (corvo::readValue (params.satQuality));
 
     const auto runSaturationStage = saturationWanted() || quality > 0;
@@ -137,18 +138,11 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     // Natural phase runs the switched-on bands as IIR sections in front of the correction kernel;
     // once a kernel is in place, exactly the bands it was designed to correct.
-    std::uint32_t iirBandMask = 0;
-    const auto& naturalKernel = phaseEngines.natural.activeMetadata();
-    if (mode == 1 && phaseEngines.kernelsReady.load() && naturalKernel.modeTag == 1)
-    {
-        iirBandMask = naturalKernel.iirBandMask;
-    }
-    else
-    {
-        for (int j = 0; j < corvo::NB; ++j)
-            if (corvo::readSwitch (params.bands[(size_t) j].on))
-                iirBandMask |= 1u << j;
-    }
+    std::uint32_t bandsOn = 0;
+    for (int j = 0; j < corvo::NB; ++j)
+        if (corvo::readSwitch (params.bands[(size_t) j].on))
+            bandsOn |= 1u << j;
+    const auto iirBandMask = phaseEngines.iirBandMask (mode, bandsOn);
 
     corvo::BandUpdateContext context;
     context.phaseMode = mode;
@@ -161,7 +155,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     // The detectors hear the input as the output lines up with it; the first sub-block after a
     // restart has no delayed input yet and listens to the host's. An offset found here reaches the
     // bands from the next sub-block on.
-    if (mode != 0)
+    if (convolving)
         dynamicDeltas.updateDynamicDeltas (params, dynamics, mode, iirBandMask);
     const auto* const* detectorInput = noDelayYet ? input : latencyAligner.alignedChannels();
     dynamics.runDynamicDetectors (params, detectorInput[0], detectorInput[1], numChannels == 2, numSamples);
@@ -169,7 +163,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     tiltFilter.update (params, numSamples);
     passiveFilter.update (params, numSamples);
 
-    if (mode <= 1)
+    if (phaseMode.bandsAsIir)
         corvo::runEqBandSections (bandFilters, params, work, numChannels, numSamples, mode, iirBandMask, stereoBands);
 
     // Zero latency runs the tilt and the passive section as IIR filters. Natural phase runs the
@@ -178,14 +172,14 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     // the kernel there, and both live in the kernels of the other FIR modes.
     for (int c = 0; c < numChannels; ++c)
     {
-        if (mode == 0)
+        if (phaseMode.tiltAsIir)
             tiltFilter.process (work[c], c, numSamples);
-        if (mode <= 1)
+        if (phaseMode.passiveAsIir)
             passiveFilter.process (work[c], c, numSamples);
     }
 
     bool ready = true;
-    if (mode != 0)
+    if (convolving)
     {
         bool anyBandOn = false;
         for (int j = 0; j < corvo::NB && ! anyBandOn; ++j)
@@ -194,7 +188,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
                                  quality == 0 && ! anyBandOn;
         ready = runConvolutionPath (mode, numChannels, numSamples, nothingToDo);
     }
-    convolutionReady.store (mode != 0 && ready, std::memory_order_relaxed);
+    convolutionReady.store (convolving && ready, std::memory_order_relaxed);
     dryReplaceStartsSettled = false;
 
     amplifier.process (work, numChannels, numSamples, passiveFilter.isEngaged(),
@@ -216,7 +210,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     // Until a FIR mode has its kernel the latency-aligned input is heard, then the processed
     // signal fades in.
-    if (mode != 0 && ! ready)
+    if (convolving && ! ready)
     {
         bypassMixer.jumpToDry();
         for (int c = 0; c < numChannels; ++c)
@@ -264,16 +258,13 @@ void CorvoEQAudioProcessor::switchPhaseMode (int mode) noexcept
     // The engines restart while the signal carries on: their cleared delay lines are not the true
     // history, so each takes in a kernel's length of input before its output counts.
     phaseEngines.reset (corvo::phase::PastSignal::unknown);
-    phaseEngines.spectral.markGainsConsumed (phaseEngines.spectral.gainGeneration());
-    phaseEngines.kernelsReady.store (false);
-    phaseEngines.gainsValid.store (false);
+    phaseEngines.invalidate();
     modeInEffect.store (mode);
     ++designRequestCount;
 }
 
 bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int numSamples, bool nothingToDo) noexcept
 {
-    auto& engines = phaseEngines;
     auto* const* work = workBuffer.getArrayOfWritePointers();
 
     // The engines work on mid and side; a mono input is its own mid.
@@ -285,68 +276,16 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
             work[1][k] = (l - r) * 0.5;
         }
 
-    if (mode >= 2)
-        engines.takeOverStrandedKernel (mode);
+    // A flat kernel may give way to the aligned input: fully, from this block on, when the mix
+    // between them already rests there (or takes its target at once in the first block).
+    const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
+    const bool dryHeld = nothingToDo && (dryReplaceStartsSettled ||
+                                         (! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f));
+    const auto status = phaseEngines.process (mode, work, numChannels, numSamples, fullyBypassed, dryHeld);
 
-    const auto kernelsReady = engines.kernelsReady.load();
-    bool gainsUsed = true;
-    if (mode == 3)
-    {
-        auto& spectral = engines.spectral;
-        const auto generation = spectral.gainGeneration();
-        const auto bank = generation & 1;
-        gainsUsed = engines.gainsValid.load() && spectral.gainModeTag (bank) == 3;
-        for (int c = 0; c < numChannels; ++c)
-            spectral.process (work[c], c, numSamples, gainsUsed ? spectral.gainBank (bank, c) : nullptr,
-                              gainsUsed ? generation : -1);
-        spectral.markGainsConsumed (generation);
-
-        // A cut/boost kernel is taken over when the signal its gains shaped reaches the kernel's
-        // centre: the gains' first frame is heard at `heard`, the partitioned engine delays by B and
-        // the kernel by its centre. The takeover then follows the gains' own overlap-add transition,
-        // so a band moving between the gains and the kernel is never doubled or lost.
-        auto& partitioned = engines.partitioned;
-        const auto pending = partitioned.generation();
-        if (pending != partitioned.consumed())
-        {
-            const auto& metadata = partitioned.activeMetadata();
-            const auto heard = metadata.gainGeneration >= 0 ? spectral.gainsHeardFrom (metadata.gainGeneration) : -1;
-            if (heard >= 0)
-                partitioned.scheduleTakeover (pending, heard + partitioned.blockSize() + metadata.delay,
-                                              spectral.transitionWeights(), spectral.transitionLength());
-        }
-    }
-
-    const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
-    const bool primed =
-        kernelsReady && gainsUsed &&
-        (mode == 1 ? engines.natural.isPrimed (mode, numChannels) : engines.partitioned.isPrimed (mode, numChannels));
-
-    const bool generationsSettled = mode == 1 ? engines.natural.generation() == engines.natural.consumed()
-                                              : engines.partitioned.generation() == engines.partitioned.consumed();
-    const bool kernelCurrent =
-        kernelsReady && metadata.modeTag == mode && generationsSettled && metadata.isFlat &&
-        (mode != 3 || engines.spectral.consumedGainGeneration() == engines.spectral.gainGeneration());
-    dryReplaceMix.setTargetValue (nothingToDo && kernelCurrent ? 1.0f : 0.0f);
+    dryReplaceMix.setTargetValue (nothingToDo && status.current && status.flat ? 1.0f : 0.0f);
     if (std::exchange (dryReplaceStartsSettled, false))
         dryReplaceMix.setCurrentAndTargetValue (dryReplaceMix.getTargetValue());
-
-    const bool fullyBypassed = corvo::readSwitch (params.bypass) && bypassMixer.isFullyBypassed();
-    const bool dryReplaced = ! dryReplaceMix.isSmoothing() && dryReplaceMix.getCurrentValue() >= 1.0f;
-    const bool active = primed && ! fullyBypassed && ! dryReplaced;
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const bool last = c == numChannels - 1;
-        if (mode == 1)
-            engines.natural.process (work[c], c, numSamples, last, active);
-        else
-            engines.partitioned.process (work[c], c, numSamples, last, active);
-    }
-
-    const bool ready =
-        kernelsReady && gainsUsed &&
-        (mode == 1 ? engines.natural.isReady (mode, numChannels) : engines.partitioned.isReady (mode, numChannels));
 
     // A dynamic band's offset reaches the audio through its delta filter, after the kernel.
     dynamicDeltas.process (work, numChannels, numSamples);
@@ -376,5 +315,5 @@ bool CorvoEQAudioProcessor::runConvolutionPath (int mode, int numChannels, int n
                 work[c][k] = (double) latencyAligner.aligned (c)[k];
     }
 
-    return ready;
+    return status.ready;
 }

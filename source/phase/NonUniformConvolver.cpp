@@ -1,0 +1,420 @@
+#include "phase/NonUniformConvolver.h"
+
+#include "phase/SpectrumMath.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace corvo::phase
+{
+
+namespace
+{
+    int nextPowerOfTwo (int n) noexcept
+    {
+        int p = 1;
+        while (p < n)
+            p *= 2;
+        return p;
+    }
+
+    std::int64_t floorDivide (std::int64_t a, std::int64_t b) noexcept
+    {
+        const auto q = a / b;
+        return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    }
+
+    /** Staggers the levels' periods: each level after the first takes the phase at which its two
+        transforms (first and last tick of its period) land on the ticks least loaded by the transforms
+        of the levels placed before it, weighted by transform size. */
+    void staggerPhases (std::vector<int>& phases, const std::vector<int>& ticksPerPeriod, const std::vector<int>& sizes)
+    {
+        const auto span = *std::max_element (ticksPerPeriod.begin(), ticksPerPeriod.end());
+        std::vector<double> load ((size_t) span, 0.0);
+        const auto place = [&] (size_t l, int phase, bool apply)
+        {
+            double total = 0.0;
+            const auto m = ticksPerPeriod[l];
+            for (int t = 0; t < span; ++t)
+            {
+                const auto step = ((t - phase) % m + m) % m;
+                if (step == 0 || step == m - 1)
+                {
+                    total += load[(size_t) t];
+                    if (apply)
+                        load[(size_t) t] += (double) sizes[l];
+                }
+            }
+            return total;
+        };
+
+        for (size_t l = 0; l < phases.size(); ++l)
+        {
+            auto best = 0;
+            auto bestLoad = place (l, 0, false);
+            for (int phase = 1; phase < ticksPerPeriod[l]; ++phase)
+            {
+                const auto candidate = place (l, phase, false);
+                if (candidate < bestLoad)
+                {
+                    bestLoad = candidate;
+                    best = phase;
+                }
+            }
+            phases[l] = best;
+            place (l, best, true);
+        }
+    }
+} // namespace
+
+void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
+{
+    shape = layout;
+    T = layout.tick();
+    levels.clear();
+    ffts.clear();
+
+    int maxSize = T, furthest = 0;
+    kernelFloats = 0;
+    std::vector<int> ticksPerPeriod, sizes;
+    for (int l = 0; l < (int) layout.levels.size(); ++l)
+    {
+        Level level;
+        level.size = layout.levels[(size_t) l].size;
+        level.count = layout.levels[(size_t) l].count;
+        level.offset = layout.offset (l);
+        level.first = level.offset - layout.delay;
+        level.ticksPerPeriod = level.size / T;
+        // The delay line serves the period being summed and, when a lane is rebuilt, every finished
+        // period whose output has not all been played yet (fewer than offset / size of them).
+        level.slots = level.count + (level.offset + level.size - 1) / level.size + 2;
+        level.bins = level.size + 1;
+        level.binStride = alignedStride ((size_t) level.bins);
+        level.stride = 2 * level.binStride;
+        level.kernelOffset = kernelFloats;
+        kernelFloats += (size_t) level.count * level.stride;
+        ffts.push_back (std::make_unique<RealFft> (2 * level.size));
+        level.fft = ffts.back().get();
+        levels.push_back (level);
+
+        maxSize = std::max (maxSize, level.size);
+        furthest = std::max (furthest, level.offset);
+        ticksPerPeriod.push_back (level.ticksPerPeriod);
+        sizes.push_back (level.size);
+    }
+
+    std::vector<int> phases (levels.size(), 0);
+    staggerPhases (phases, ticksPerPeriod, sizes);
+    for (size_t l = 0; l < levels.size(); ++l)
+        levels[l].phase = phases[l];
+
+    ringLength = nextPowerOfTwo (furthest + maxSize + T);
+    historyLength = nextPowerOfTwo (2 * maxSize);
+
+    for (auto& bank : kernels)
+    {
+        bank.resize ((size_t) channels);
+        for (auto& kernel : bank)
+        {
+            kernel.spectra = allocateFloats (kernelFloats);
+            kernel.used.assign (levels.size(), 0);
+        }
+    }
+
+    state.resize ((size_t) channels);
+    for (auto& cs : state)
+    {
+        cs.history = allocateFloats ((size_t) historyLength);
+        cs.delayLines.clear();
+        for (const auto& level : levels)
+            cs.delayLines.push_back (allocateFloats ((size_t) level.slots * level.stride));
+        for (auto& lane : cs.lanes)
+        {
+            lane.ring = allocateFloats ((size_t) ringLength);
+            lane.sums.clear();
+            for (const auto& level : levels)
+                lane.sums.push_back (allocateFloats (level.stride));
+            lane.done.assign (levels.size(), 0);
+        }
+    }
+
+    timeWork = allocateFloats ((size_t) (2 * maxSize));
+    interleaved = allocateFloats ((size_t) (2 * maxSize + 2));
+    scratchSum = allocateFloats (2 * alignedStride ((size_t) (maxSize + 1)));
+    loaderTime = allocateFloats ((size_t) (2 * maxSize));
+    loaderSpectrum = allocateFloats ((size_t) (2 * maxSize + 2));
+    reset();
+}
+
+void NonUniformConvolver::reset() noexcept
+{
+    for (auto& cs : state)
+    {
+        std::memset (cs.history.get(), 0, sizeof (float) * (size_t) historyLength);
+        for (size_t l = 0; l < levels.size(); ++l)
+            std::memset (cs.delayLines[l].get(), 0, sizeof (float) * (size_t) levels[l].slots * levels[l].stride);
+        for (auto& lane : cs.lanes)
+        {
+            lane.tag = -1;
+            lane.ranThisTick = false;
+        }
+        cs.ticks = 0;
+    }
+}
+
+void NonUniformConvolver::forgetKernels() noexcept
+{
+    for (auto& bank : kernels)
+        for (auto& kernel : bank)
+            std::fill (kernel.used.begin(), kernel.used.end(), 0);
+}
+
+const float* NonUniformConvolver::partition (const Kernel& kernel, int level, int index) const noexcept
+{
+    const auto& lv = levels[(size_t) level];
+    return kernel.spectra.get() + lv.kernelOffset + (size_t) index * lv.stride;
+}
+
+void NonUniformConvolver::loadKernel (int bank, int channel, const float* taps, int length) noexcept
+{
+    auto& kernel = kernels[(size_t) bank][(size_t) channel];
+    for (int l = 0; l < (int) levels.size(); ++l)
+    {
+        const auto& level = levels[(size_t) l];
+        const auto fftSize = 2 * level.size;
+        // FFTW's transform pair scales by the FFT size; the kernel takes the 1/size back out.
+        const auto scale = 1.0f / (float) fftSize;
+        kernel.used[(size_t) l] = std::clamp ((length - level.first + level.size - 1) / level.size, 0, level.count);
+
+        for (int j = 0; j < level.count; ++j)
+        {
+            auto* spectrum = kernel.spectra.get() + level.kernelOffset + (size_t) j * level.stride;
+            if (j >= kernel.used[(size_t) l])
+            {
+                std::memset (spectrum, 0, sizeof (float) * level.stride);
+                continue;
+            }
+            auto* time = loaderTime.get();
+            std::fill (time, time + fftSize, 0.0f);
+            const auto first = level.first + j * level.size;
+            const auto n = std::min (level.size, length - first);
+            for (int k = 0; k < n; ++k)
+                time[k] = taps[first + k] * scale;
+            level.fft->forward (time, loaderSpectrum.get());
+            splitSpectrum (loaderSpectrum.get(), spectrum, level.bins, level.binStride);
+        }
+    }
+}
+
+std::vector<float> NonUniformConvolver::kernelTaps (int bank, int channel, int length) const
+{
+    const auto& kernel = kernels[(size_t) bank][(size_t) channel];
+    std::vector<float> taps ((size_t) std::max (0, length), 0.0f);
+    for (int l = 0; l < (int) levels.size(); ++l)
+    {
+        const auto& level = levels[(size_t) l];
+        auto spectrum = allocateFloats ((size_t) (2 * level.size + 2));
+        auto time = allocateFloats ((size_t) (2 * level.size));
+        for (int j = 0; j < level.count; ++j)
+        {
+            interleaveSpectrum (partition (kernel, l, j), spectrum.get(), level.bins, level.binStride);
+            level.fft->inverse (spectrum.get(), time.get());
+            for (int k = 0; k < level.size; ++k)
+            {
+                const auto tap = level.first + j * level.size + k;
+                if (tap < length)
+                    taps[(size_t) tap] = time[(size_t) k];
+            }
+        }
+    }
+    return taps;
+}
+
+int NonUniformConvolver::stepOf (const Level& level, std::int64_t ticks) const noexcept
+{
+    const auto m = level.ticksPerPeriod;
+    return (int) (((ticks - level.phase) % m + m) % m);
+}
+
+std::int64_t NonUniformConvolver::periodOf (const Level& level, std::int64_t ticks) const noexcept
+{
+    return floorDivide (ticks - level.phase, level.ticksPerPeriod);
+}
+
+const float* NonUniformConvolver::delayLineSlot (const Channel& cs, int level, std::int64_t period) const noexcept
+{
+    const auto& lv = levels[(size_t) level];
+    const auto slot = (size_t) (((period % lv.slots) + lv.slots) % lv.slots);
+    return cs.delayLines[(size_t) level].get() + slot * lv.stride;
+}
+
+float* NonUniformConvolver::delayLineSlot (Channel& cs, int level, std::int64_t period) noexcept
+{
+    return const_cast<float*> (std::as_const (*this).delayLineSlot (cs, level, period));
+}
+
+void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
+{
+    auto& cs = state[(size_t) channel];
+    const auto mask = historyLength - 1;
+    auto* history = cs.history.get();
+    const auto start = (int) ((cs.ticks * T) & mask);
+    for (int k = 0; k < T; ++k)
+        history[start + k] = (float) block[k];
+    ++cs.ticks;
+
+    const auto now = cs.ticks * T;
+    for (int l = 0; l < (int) levels.size(); ++l)
+    {
+        const auto& level = levels[(size_t) l];
+        if (stepOf (level, cs.ticks) != 0)
+            continue;
+
+        // The period's input window: the last 2N samples.
+        const auto windowLength = 2 * level.size;
+        const auto from = (int) ((now - windowLength) & mask);
+        const auto firstPart = std::min (windowLength, historyLength - from);
+        std::memcpy (timeWork.get(), history + from, sizeof (float) * (size_t) firstPart);
+        std::memcpy (timeWork.get() + firstPart, history, sizeof (float) * (size_t) (windowLength - firstPart));
+
+        level.fft->forward (timeWork.get(), interleaved.get());
+        splitSpectrum (interleaved.get(), delayLineSlot (cs, l, periodOf (level, cs.ticks)), level.bins,
+                       level.binStride);
+    }
+
+    for (auto& lane : cs.lanes)
+        lane.ranThisTick = false;
+}
+
+void NonUniformConvolver::sumProducts (const Channel& cs, const Kernel& kernel, int level, std::int64_t period,
+                                       int from, int to, float* sum) noexcept
+{
+    const auto& lv = levels[(size_t) level];
+    for (int j = from; j < to; ++j)
+        multiplyAccumulate (delayLineSlot (cs, level, period - j), partition (kernel, level, j), sum, lv.bins,
+                            lv.binStride);
+}
+
+void NonUniformConvolver::addToRing (Lane& lane, int level, float* sum, std::int64_t firstTime,
+                                     std::int64_t now) noexcept
+{
+    const auto& lv = levels[(size_t) level];
+    interleaveSpectrum (sum, interleaved.get(), lv.bins, lv.binStride);
+    lv.fft->inverse (interleaved.get(), timeWork.get());
+
+    // Overlap-save: the second half of the circular result is the linear convolution.
+    const auto* result = timeWork.get() + lv.size;
+    const auto mask = ringLength - 1;
+    auto* ring = lane.ring.get();
+    const auto skip = (int) std::clamp<std::int64_t> (now - firstTime, 0, lv.size);
+    for (int k = skip; k < lv.size; ++k)
+        ring[(firstTime + k) & mask] += result[k];
+}
+
+void NonUniformConvolver::rebuild (Channel& cs, Lane& lane, const Kernel& kernel) noexcept
+{
+    std::memset (lane.ring.get(), 0, sizeof (float) * (size_t) ringLength);
+    const auto now = cs.ticks * T;
+
+    for (int l = 0; l < (int) levels.size(); ++l)
+    {
+        const auto& level = levels[(size_t) l];
+        const auto used = kernel.used[(size_t) l];
+        const auto step = stepOf (level, cs.ticks);
+        const auto period = periodOf (level, cs.ticks);
+
+        // The period under way is summed whole now; the schedule finishes it.
+        auto* sum = lane.sums[(size_t) l].get();
+        std::memset (sum, 0, sizeof (float) * level.stride);
+        sumProducts (cs, kernel, l, period, 0, used, sum);
+        lane.done[(size_t) l] = level.count;
+        if (used == 0)
+            continue;
+
+        // Finished periods whose output is still to be played.
+        for (int q = 1;; ++q)
+        {
+            const auto start = (cs.ticks - step - (std::int64_t) q * level.ticksPerPeriod) * T;
+            if (start + level.offset <= now)
+                break;
+            auto* scratch = scratchSum.get();
+            std::memset (scratch, 0, sizeof (float) * level.stride);
+            sumProducts (cs, kernel, l, period - q, 0, used, scratch);
+            addToRing (lane, l, scratch, start - level.size + level.offset, now);
+        }
+    }
+}
+
+void NonUniformConvolver::convolve (int channel, int bank, int tag, float* output) noexcept
+{
+    auto& cs = state[(size_t) channel];
+    auto& lane = cs.lanes[(size_t) bank];
+    const auto& kernel = kernels[(size_t) bank][(size_t) channel];
+    const auto now = cs.ticks * T;
+
+    if (lane.tag != tag)
+    {
+        rebuild (cs, lane, kernel);
+    }
+    else
+    {
+        for (size_t l = 0; l < levels.size(); ++l)
+            if (stepOf (levels[l], cs.ticks) == 0)
+            {
+                std::memset (lane.sums[l].get(), 0, sizeof (float) * levels[l].stride);
+                lane.done[l] = 0;
+            }
+    }
+
+    for (int l = 0; l < (int) levels.size(); ++l)
+    {
+        const auto& level = levels[(size_t) l];
+        const auto used = kernel.used[(size_t) l];
+        const auto m = level.ticksPerPeriod;
+        const auto step = stepOf (level, cs.ticks);
+
+        // The products are spread over the ticks between the two transforms (over all of them when
+        // the period is only one or two ticks long).
+        int target = level.count;
+        if (m >= 3)
+            target = step == 0 ? 0 : std::min (level.count, (level.count * step + m - 3) / (m - 2));
+        else if (m == 2)
+            target = step == 0 ? (level.count + 1) / 2 : level.count;
+        target = std::min (target, used);
+
+        auto& done = lane.done[(size_t) l];
+        if (done < target)
+        {
+            sumProducts (cs, kernel, l, periodOf (level, cs.ticks), done, target, lane.sums[(size_t) l].get());
+            done = target;
+        }
+
+        if (step == m - 1 && used > 0)
+        {
+            const auto periodStart = (cs.ticks - step) * T;
+            addToRing (lane, l, lane.sums[(size_t) l].get(), periodStart - level.size + level.offset, now);
+        }
+    }
+
+    const auto mask = ringLength - 1;
+    auto* ring = lane.ring.get();
+    for (int k = 0; k < T; ++k)
+    {
+        auto& v = ring[(now + k) & mask];
+        output[k] = v;
+        v = 0.0f;
+    }
+
+    lane.tag = tag;
+    lane.ranThisTick = true;
+}
+
+void NonUniformConvolver::endTick (int channel) noexcept
+{
+    for (auto& lane : state[(size_t) channel].lanes)
+        if (! lane.ranThisTick)
+            lane.tag = -1;
+}
+
+} // namespace corvo::phase
