@@ -1,5 +1,7 @@
 #include "phase/SpectralEngine.h"
 
+#include "design/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ namespace corvo::phase
 namespace
 {
     constexpr int sizeAtUnitRate = 4096;
-    constexpr double twoPi = 6.283185307179586;
+    constexpr double twoPi = 2.0 * design::pi;
     // Squared periodic Hann windows at 75 % overlap sum to 1.5.
     constexpr double overlapScale = 2.0 / 3.0;
 } // namespace
@@ -88,7 +90,7 @@ std::int64_t SpectralEngine::gainsHeardFrom (int generation) const noexcept
     return state[0].lastGeneration == generation ? state[0].generationHeardFrom : -1;
 }
 
-void SpectralEngine::frame (ChannelState& cs, const float* gains) noexcept
+void SpectralEngine::frame (ChannelState& cs, const float* binGains) noexcept
 {
     auto* work = frameWork.get();
     auto* bins = spectrum.get();
@@ -96,11 +98,11 @@ void SpectralEngine::frame (ChannelState& cs, const float* gains) noexcept
         work[k] = (float) cs.fifo[(size_t) k] * window[(size_t) k];
 
     fft->forward (work, bins);
-    if (gains != nullptr)
+    if (binGains != nullptr)
         for (int k = 0; k <= N / 2; ++k)
         {
-            bins[2 * k] *= gains[k];
-            bins[2 * k + 1] *= gains[k];
+            bins[2 * k] *= binGains[k];
+            bins[2 * k + 1] *= binGains[k];
         }
     fft->inverse (bins, work);
 
@@ -115,12 +117,12 @@ void SpectralEngine::frame (ChannelState& cs, const float* gains) noexcept
     cs.fillPosition = N - hop();
 }
 
-void SpectralEngine::process (double* samples, int channel, int numSamples, const float* gains,
+void SpectralEngine::process (double* samples, int channel, int numSamples, const float* binGains,
                               int gainGeneration) noexcept
 {
     auto& cs = state[(size_t) channel];
     const auto mask = 2 * N - 1;
-    const auto generation = gains != nullptr ? gainGeneration : -1;
+    const auto generation = binGains != nullptr ? gainGeneration : -1;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -135,7 +137,7 @@ void SpectralEngine::process (double* samples, int channel, int numSamples, cons
                 cs.lastGeneration = generation;
                 cs.generationHeardFrom = cs.clock;
             }
-            frame (cs, gains);
+            frame (cs, binGains);
         }
 
         samples[i] = cs.ring[(size_t) cs.readPosition];

@@ -36,9 +36,9 @@ public:
     void prepare (int rateMultiplier);
     void reset() noexcept;
 
-    /** One channel's block in place. `gains` (size/2 + 1 values) or null for none; `gainGeneration` is
+    /** One channel's block in place. `binGains` (size/2 + 1 values) or null for none; `gainGeneration` is
         the generation the gains came from (-1 with no gains). */
-    void process (double* samples, int channel, int numSamples, const float* gains, int gainGeneration) noexcept;
+    void process (double* samples, int channel, int numSamples, const float* binGains, int gainGeneration) noexcept;
 
     int size() const noexcept { return N; }
     int hop() const noexcept { return N / 4; }
