@@ -11,7 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SORREL_WIN_BUILD_DIR:-$root/build-win}"
 
 "$root/scripts/build-windows.sh" sorrel_core_VST3 sorrel_windows_zip sorrel_design_tests sorrel_win_host_tests \
-    sorrel_win_dsp_tests sorrel_win_phase_tests sorrel_win_seams_tests sorrel_win_webview2_tests
+    sorrel_win_dsp_tests sorrel_win_phase_tests sorrel_win_seams_tests sorrel_win_webview2_tests \
+    sorrel_win_editor_webview2_tests
 # windows.platform_exchange compares with the Linux build's host tests (already built under scripts/test.sh).
 "$root/scripts/build.sh" sorrel_host_tests
 

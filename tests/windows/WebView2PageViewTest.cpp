@@ -3,7 +3,7 @@
 // document creation, messages both ways, resources from the provider, bounds, visibility and focus,
 // every failure turned into the browser's message, and references released exactly once.
 
-#include "FakeWebView2Runtime.h"
+#include "FakeRuntimeClient.h"
 
 #include "editor/web/WebView2PageView.h"
 
@@ -21,65 +21,6 @@ using corvo::web::WebView2PageView;
 const juce::File fakeRuntimeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                          .getParentDirectory()
                                          .getChildFile ("fake-webview2");
-constexpr int waitTimeoutMs = 5000;
-
-/** The fake runtime's test functions, from the same loaded module the view loads. */
-struct FakeRuntime
-{
-    FakeRuntime()
-    {
-        module =
-            LoadLibraryW (fakeRuntimeFolder.getChildFile ("WebView2Loader.dll").getFullPathName().toWideCharPointer());
-        if (module == nullptr)
-            return;
-        reset = function<fakewebview2::ResetFunction> ("FakeWebView2_Reset");
-        state = function<fakewebview2::StateFunction> ("FakeWebView2_State");
-        postMessage = function<fakewebview2::PostMessageFunction> ("FakeWebView2_PostMessage");
-        completeNavigation = function<fakewebview2::CompleteNavigationFunction> ("FakeWebView2_CompleteNavigation");
-        failProcess = function<fakewebview2::FailProcessFunction> ("FakeWebView2_FailProcess");
-        requestResource = function<fakewebview2::RequestResourceFunction> ("FakeWebView2_RequestResource");
-    }
-
-    bool isLoaded() const
-    {
-        return module != nullptr && reset != nullptr && state != nullptr && postMessage != nullptr &&
-               completeNavigation != nullptr && failProcess != nullptr && requestResource != nullptr;
-    }
-
-    template <typename Function>
-    Function function (const char* name)
-    {
-        return reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (module, name)));
-    }
-
-    HMODULE module = nullptr;
-    fakewebview2::ResetFunction reset = nullptr;
-    fakewebview2::StateFunction state = nullptr;
-    fakewebview2::PostMessageFunction postMessage = nullptr;
-    fakewebview2::CompleteNavigationFunction completeNavigation = nullptr;
-    fakewebview2::FailProcessFunction failProcess = nullptr;
-    fakewebview2::RequestResourceFunction requestResource = nullptr;
-};
-
-/** Runs the thread's Win32 messages (the framework's and the runtime's callbacks) until `done` or
-    the timeout; whether `done` came true. */
-bool pumpUntil (const std::function<bool()>& done)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + waitTimeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
-        Sleep (5);
-    }
-    return true;
-}
 
 /** A top-level window holding a browser whose view is a WebView2PageView on the fake runtime. */
 class BrowserWindow : public juce::Component
@@ -160,7 +101,7 @@ protected:
         EXPECT_EQ (state().handlersLeaked, 0);
     }
 
-    FakeRuntime fake;
+    FakeRuntime fake { fakeRuntimeFolder };
 };
 
 TEST_F (WebView2PageViewTest, StartsTheViewWithTheBackendScriptBeforeThePageAndReleasesEverything)
