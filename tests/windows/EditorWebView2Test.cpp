@@ -3,6 +3,9 @@
 // view looks first, as it would beside the plug-in's module. The editor's backend script, its page
 // at the Windows root, the page's request for a parameter's state and the answer are checked, with
 // every reference released when the editor closes.
+//
+// It leaves the backend script and the page's files it was given in editor-webview2/page/ for
+// windows.editor_chromium (page_in_chromium.mjs), which runs them in Chromium.
 
 #include "FakeRuntimeClient.h"
 
@@ -59,6 +62,18 @@ TEST (EditorThroughWebView2, ServesItsPageAtTheWindowsRootAndAnswersThePage)
     EXPECT_EQ (state.responses[(size_t) page].headers, L"Content-Type: text/html");
     EXPECT_NE (state.responses[(size_t) page].content.find ("<html"), std::string::npos);
     EXPECT_TRUE (state.responses[(size_t) page].deferralCompleted);
+
+    // For windows.editor_chromium: the script and every file the resource provider serves.
+    const auto pageFolder = exeFolder.getChildFile ("page");
+    pageFolder.createDirectory();
+    ASSERT_TRUE (pageFolder.getChildFile ("backend-script.js").replaceWithText (script));
+    for (const auto* name : { "index.html", "juce-frontend.js", "check_native_interop.js" })
+    {
+        const auto served = fake.requestResource ((L"https://juce.backend/" + juce::String (name)).toWideCharPointer());
+        const auto& response = state.responses[(size_t) served];
+        ASSERT_EQ (response.status, 200) << name;
+        ASSERT_TRUE (pageFolder.getChildFile (name).replaceWithData (response.content.data(), response.content.size()));
+    }
 
     // Loaded, the page asks for a slider's state as the front-end library does; the answer comes back
     // as an event to that slider.
