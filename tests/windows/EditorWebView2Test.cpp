@@ -37,7 +37,7 @@ private:
 
 TEST (EditorThroughWebView2, ServesItsPageAtTheWindowsRootAndAnswersThePage)
 {
-    FakeRuntime fake (exeFolder);
+    FakeRuntime fake (exeFolder.getChildFile ("WebView2Loader.dll"));
     ASSERT_TRUE (fake.isLoaded()) << "no fake runtime beside " << exeFolder.getFullPathName();
     fake.reset ({});
     const auto& state = fake.state();

@@ -17,10 +17,10 @@ constexpr int waitTimeoutMs = 30000;
 /** The fake runtime's test functions, from the same loaded module the view loads. */
 struct FakeRuntime
 {
-    /** Loads the fake runtime from `folder` (the module the view will load from there too). */
-    explicit FakeRuntime (const juce::File& folder)
+    /** Loads the fake runtime from `library` (the module the view will load too). */
+    explicit FakeRuntime (const juce::File& library)
     {
-        module = LoadLibraryW (folder.getChildFile ("WebView2Loader.dll").getFullPathName().toWideCharPointer());
+        module = LoadLibraryW (library.getFullPathName().toWideCharPointer());
         if (module == nullptr)
             return;
         reset = function<fakewebview2::ResetFunction> ("FakeWebView2_Reset");

@@ -591,13 +591,15 @@ struct FakeEnvironment : Fake<ICoreWebView2Environment>
 } // namespace
 
 //==============================================================================
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
-    CreateCoreWebView2EnvironmentWithOptions (LPCWSTR, LPCWSTR userDataFolder, IUnknown*,
-                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
+namespace
+{
+HRESULT createEnvironment (const char* entryPoint, LPCWSTR userDataFolder,
+                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
 {
     if (FAILED (configuration.entryPoint))
         return configuration.entryPoint;
     ++state.environmentsCreated;
+    state.entryPoint = entryPoint;
     state.userDataFolder = text (userDataFolder);
     hold (handler);
     later (
@@ -614,6 +616,26 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
             drop (handler);
         });
     return S_OK;
+}
+} // namespace
+
+/** WebView2Loader.dll's entry point. */
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions (LPCWSTR, LPCWSTR userDataFolder, IUnknown*,
+                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
+{
+    return createEnvironment ("loader", userDataFolder, handler);
+}
+
+/** An installed runtime's entry point (EmbeddedBrowserWebView.dll), for an installed runtime only. */
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal (bool, int runtimeKind, LPCWSTR userDataFolder, IUnknown*,
+                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
+{
+    constexpr int installedRuntimeKind = 0;
+    if (runtimeKind != installedRuntimeKind)
+        return E_INVALIDARG;
+    return createEnvironment ("installed", userDataFolder, handler);
 }
 
 extern "C" __declspec(dllexport) void FakeWebView2_Reset (const fakewebview2::Configuration& newConfiguration)

@@ -33,6 +33,9 @@ struct Response
 struct State
 {
     int environmentsCreated = 0;
+    /** The entry point the environment was asked through: "loader" (WebView2Loader.dll's) or
+        "installed" (an installed runtime's EmbeddedBrowserWebView.dll's, with runtime kind 0). */
+    std::string entryPoint;
     int controllersCreated = 0;
     std::wstring userDataFolder;
     HWND parentWindow = nullptr;

@@ -26,10 +26,13 @@ const juce::File fakeRuntimeFolder = juce::File::getSpecialLocation (juce::File:
 class BrowserWindow : public juce::Component
 {
 public:
-    explicit BrowserWindow (WebBrowserComponent::Options options)
+    explicit BrowserWindow (WebBrowserComponent::Options options,
+                            const juce::File& runtimeSearchFolder = fakeRuntimeFolder)
     {
         browser = std::make_unique<WebBrowserComponent> (
-            options.withViewFactory ([] { return std::make_unique<WebView2PageView> (fakeRuntimeFolder); })
+            options
+                .withViewFactory ([runtimeSearchFolder]
+                                  { return std::make_unique<WebView2PageView> (runtimeSearchFolder); })
                 .withUserDataFolder (
                     juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sorrel-webview2-test")));
         addAndMakeVisible (*browser);
@@ -101,7 +104,7 @@ protected:
         EXPECT_EQ (state().handlersLeaked, 0);
     }
 
-    FakeRuntime fake { fakeRuntimeFolder };
+    FakeRuntime fake { fakeRuntimeFolder.getChildFile ("WebView2Loader.dll") };
 };
 
 TEST_F (WebView2PageViewTest, StartsTheViewWithTheBackendScriptBeforeThePageAndReleasesEverything)
@@ -110,6 +113,7 @@ TEST_F (WebView2PageViewTest, StartsTheViewWithTheBackendScriptBeforeThePageAndR
     const auto& s = state();
 
     EXPECT_EQ (s.environmentsCreated, 1);
+    EXPECT_EQ (s.entryPoint, "loader");
     EXPECT_EQ (s.controllersCreated, 1);
     EXPECT_NE (s.parentWindow, nullptr);
     EXPECT_EQ (s.parentWindow, (HWND) window->getPeer()->getNativeHandle());
@@ -230,6 +234,71 @@ TEST_F (WebView2PageViewTest, CreationFailuresShowTheirReasons)
         EXPECT_EQ (browser->getFailureReason(), reason);
         closeAndExpectNothingHeld (std::move (window));
     }
+}
+
+/** The Evergreen runtime's per-user registry keys, naming a runtime in `folder`, for the duration of a
+    test. */
+class InstalledRuntimeKeys
+{
+public:
+    explicit InstalledRuntimeKeys (const juce::File& folder)
+    {
+        setString (clientsKey, L"pv", L"120.0.2210.91");
+        setString (clientStateKey, L"EBWebView", folder.getFullPathName().toWideCharPointer());
+    }
+
+    ~InstalledRuntimeKeys()
+    {
+        RegDeleteKeyW (HKEY_CURRENT_USER, clientsKey);
+        RegDeleteKeyW (HKEY_CURRENT_USER, clientStateKey);
+    }
+
+private:
+    static void setString (const wchar_t* path, const wchar_t* name, const wchar_t* value)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW (HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        RegSetValueExW (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (value),
+                        (DWORD) ((wcslen (value) + 1) * sizeof (wchar_t)));
+        RegCloseKey (key);
+    }
+
+    static constexpr const wchar_t* clientsKey =
+        L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    static constexpr const wchar_t* clientStateKey =
+        L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+};
+
+TEST (WebView2InstalledRuntime, IsFoundByItsRegistryKeysAndStartedThroughItsOwnEntryPoint)
+{
+    // An installed runtime's layout, with the fake runtime as its library.
+    const auto runtimeFolder = fakeRuntimeFolder.getSiblingFile ("installed-webview2");
+    const auto library =
+        runtimeFolder.getChildFile ("EBWebView").getChildFile ("x64").getChildFile ("EmbeddedBrowserWebView.dll");
+    ASSERT_TRUE (library.getParentDirectory().createDirectory());
+    ASSERT_TRUE (fakeRuntimeFolder.getChildFile ("WebView2Loader.dll").copyFileTo (library));
+    const auto noLoaderFolder = runtimeFolder.getChildFile ("no-loader");
+    ASSERT_TRUE (noLoaderFolder.createDirectory());
+    const InstalledRuntimeKeys keys (runtimeFolder);
+
+    FakeRuntime fake (library);
+    ASSERT_TRUE (fake.isLoaded());
+    fake.reset ({});
+    const auto& state = fake.state();
+
+    auto window = std::make_unique<BrowserWindow> (pageOptions(), noLoaderFolder);
+    window->browser->goToURL (WebBrowserComponent::getResourceProviderRoot());
+    ASSERT_TRUE (pumpUntil ([&state] { return ! state.navigations.empty(); })) << window->browser->getFailureReason();
+    EXPECT_EQ (state.entryPoint, "installed");
+    EXPECT_EQ (state.navigations[0], L"https://juce.backend/");
+
+    window = nullptr;
+    EXPECT_TRUE (pumpUntil ([&state] { return state.pendingTasks == 0; }));
+    EXPECT_EQ (state.liveObjects, 0);
+    EXPECT_EQ (state.overReleases, 0);
+    EXPECT_EQ (state.handlersLeaked, 0);
 }
 
 TEST (WebView2Apartment, AMultithreadedApartmentIsRefusedWithItsReason)
