@@ -6,6 +6,8 @@
 // for a resource, end the browser process. Callbacks the real runtime makes later (environment and
 // view created, scripts added and run) come from a thread timer, so the test's message pump
 // delivers them, as the runtime's would.
+//
+// Threading: the test's message thread only, like the runtime it stands in for.
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -6,6 +6,8 @@ namespace corvo::web::page_platform
 // What differs between the platforms' page views in the script and addresses the browser gives the
 // page. Each page view's source file defines them: WebKitHelperView.cpp on Linux, WebView2PageView.cpp
 // on Windows.
+//
+// Threading: any thread (constant strings).
 
 /** The platform name the page's front-end library reads from its initialisation data. */
 const char* name();

@@ -10,6 +10,9 @@
 // The same declarations serve the view (which calls the runtime's objects and implements the
 // handlers) and the tests' fake runtime (which implements the runtime's objects and calls the
 // handlers). On x64 Windows there is one calling convention; STDMETHODCALLTYPE is kept for clarity.
+//
+// Threading: the runtime calls and is called on the thread that created the environment (the
+// message thread, in a single-threaded apartment).
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -90,6 +93,7 @@ using ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler =
 using ICoreWebView2ExecuteScriptCompletedHandler = HandlerInterface<struct ExecuteScriptCompletedTag, HRESULT, LPCWSTR>;
 
 //==============================================================================
+/** The runtime's browser environment: makes views (controllers) and resource responses. */
 struct ICoreWebView2Environment
 {
     struct Vtbl
@@ -107,6 +111,7 @@ struct ICoreWebView2Environment
     const Vtbl* lpVtbl;
 };
 
+/** A view in a parent window: bounds, visibility, focus, closing, and its web view. */
 struct ICoreWebView2Controller
 {
     struct Vtbl
@@ -139,6 +144,7 @@ struct ICoreWebView2Controller
     const Vtbl* lpVtbl;
 };
 
+/** The web view: navigation, scripts, messages from the page, resource interception, process failures. */
 struct ICoreWebView2
 {
     struct Vtbl
@@ -212,6 +218,7 @@ struct ICoreWebView2
     const Vtbl* lpVtbl;
 };
 
+/** A message the page posted through window.chrome.webview.postMessage. */
 struct ICoreWebView2WebMessageReceivedEventArgs
 {
     struct Vtbl
@@ -226,6 +233,7 @@ struct ICoreWebView2WebMessageReceivedEventArgs
     const Vtbl* lpVtbl;
 };
 
+/** The end of a navigation: whether it succeeded. */
 struct ICoreWebView2NavigationCompletedEventArgs
 {
     struct Vtbl
@@ -238,6 +246,7 @@ struct ICoreWebView2NavigationCompletedEventArgs
     const Vtbl* lpVtbl;
 };
 
+/** Which of the runtime's processes failed. */
 struct ICoreWebView2ProcessFailedEventArgs
 {
     struct Vtbl
@@ -248,6 +257,7 @@ struct ICoreWebView2ProcessFailedEventArgs
     const Vtbl* lpVtbl;
 };
 
+/** An intercepted request: its address. */
 struct ICoreWebView2WebResourceRequest
 {
     struct Vtbl
@@ -264,6 +274,7 @@ struct ICoreWebView2WebResourceRequest
     const Vtbl* lpVtbl;
 };
 
+/** A response made by the environment and handed to an intercepted request. */
 struct ICoreWebView2WebResourceResponse
 {
     struct Vtbl
@@ -280,6 +291,7 @@ struct ICoreWebView2WebResourceResponse
     const Vtbl* lpVtbl;
 };
 
+/** Lets an intercepted request be answered after its handler returns. */
 struct ICoreWebView2Deferral
 {
     struct Vtbl
@@ -290,6 +302,7 @@ struct ICoreWebView2Deferral
     const Vtbl* lpVtbl;
 };
 
+/** An intercepted request, to be answered with a response (possibly later, through a deferral). */
 struct ICoreWebView2WebResourceRequestedEventArgs
 {
     struct Vtbl
