@@ -2,7 +2,7 @@
 # Builds and runs every test on a fresh machine: installs what is missing, builds the main tree,
 # checks the formatting and the generated tables, builds and tests the design library on its own,
 # runs the unit and host tests, then the same suites under ASan and UBSan and the deterministic fuzz
-# run, both in the sanitizer tree.
+# run, both in the sanitizer tree, then the Windows x64 build (MinGW) and its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/env.sh"
@@ -31,6 +31,12 @@ echo "test: ctest took $(( $(date +%s) - start )) s"
 
 "$root/scripts/sanitize.sh"
 "$root/scripts/fuzz.sh"
+
+# The Windows x64 VST3, cross-built into build-win/ (its MinGW libraries built once into a cache
+# folder), and its tests under Wine in a fresh prefix inside that tree.
+start=$(date +%s)
+"$root/scripts/test-windows.sh"
+echo "test: Windows build and Wine tests took $(( $(date +%s) - start )) s"
 
 # The host validators, when this machine has them (scripts/validate-plugins.sh says how to get them).
 "$root/scripts/validate-plugins.sh"

@@ -1,7 +1,8 @@
-// Every FIR phase mode, hosted as a DAW would host the built bundles: with every band off, the
-// passive section off and no tilt, the output is the input delayed by exactly the latency the host
-// was told. With one band on at 0 dB the engines convolve a unit kernel instead of handing over to
-// the aligned input, and the same delay comes out within single-precision FFT rounding.
+// Every phase mode, hosted as a DAW would host the built bundles: with every band off, the passive
+// section off and no tilt, the output is the input delayed by exactly the latency the host was told
+// (none in the zero-latency mode). With one band on at 0 dB the FIR engines convolve a unit kernel
+// instead of handing over to the aligned input, and the same delay comes out within single-precision
+// FFT rounding; the zero-latency mode runs the band's filter at unity gain.
 
 #include "HostTestFixture.h"
 #include "TestSignal.h"
@@ -19,7 +20,17 @@ constexpr int maximumChunks = 60;
 
 int modeLatency (int mode)
 {
-    return mode == 1 ? 320 : mode == 2 ? 16895 : 37119;
+    constexpr int latencies[] = { 0, 320, 16895, 37119 };
+    return latencies[mode];
+}
+
+// The largest difference allowed from the delayed input: the untouched path hands the aligned input
+// over unchanged in the FIR modes; the zero-latency path carries it through its 64-bit pipeline.
+float nullTolerance (int mode, bool convolved)
+{
+    if (convolved)
+        return 2.0e-5f;
+    return mode == 0 ? passthroughTolerance : 0.0f;
 }
 } // namespace
 
@@ -29,8 +40,9 @@ class PhaseModeNull : public HostedPluginTest
 
 TEST_P (PhaseModeNull, FlatSettingsGiveTheInputDelayedByTheReportedLatency)
 {
-    for (const auto& [mode, convolved] : { std::pair (1, false), std::pair (2, false), std::pair (3, false),
-                                           std::pair (1, true), std::pair (2, true), std::pair (3, true) })
+    for (const auto& [mode, convolved] :
+         { std::pair (0, false), std::pair (1, false), std::pair (2, false), std::pair (3, false), std::pair (0, true),
+           std::pair (1, true), std::pair (2, true), std::pair (3, true) })
     {
         SCOPED_TRACE (testing::Message() << "phase mode " << mode << (convolved ? ", one band at 0 dB" : ""));
         plugin->setPlainValue ("phaseMode", (float) mode);
@@ -70,7 +82,7 @@ TEST_P (PhaseModeNull, FlatSettingsGiveTheInputDelayedByTheReportedLatency)
                     lastDifference =
                         juce::jmax (lastDifference, std::abs (output.getSample (c, k) -
                                                               history.getSample (c, i * chunk + k - latency)));
-            matched = lastDifference <= (convolved ? 2.0e-5f : 0.0f);
+            matched = lastDifference <= nullTolerance (mode, convolved);
         }
         EXPECT_TRUE (matched) << "last difference " << lastDifference;
     }

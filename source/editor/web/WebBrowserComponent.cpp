@@ -1,5 +1,7 @@
 #include "editor/web/WebBrowserComponent.h"
 
+#include "editor/web/PagePlatform.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -13,14 +15,14 @@ namespace
 
     // The page's window.__JUCE__, defined before any of its scripts run so that the front-end
     // library finds a working backend and never installs its own fallback. Listeners are kept per
-    // event id and removed by the [eventId, listenerId] pair that adding returned. Messages go to the
-    // view's script message handler "__JUCE__" as JSON strings {eventId, payload}; the native side
-    // calls emitByBackend with the payload as a JSON string.
+    // event id and removed by the [eventId, listenerId] pair that adding returned. Messages go to
+    // native code through the platform's post function (%POST_MESSAGE%) as JSON strings
+    // {eventId, payload}; the native side calls emitByBackend with the payload as a JSON string.
     constexpr const char* backendScriptTemplate = R"js((function () {
   if (window.__JUCE__ !== undefined && window.__JUCE__.backend !== undefined) return;
   const listeners = new Map();
   let nextListenerId = 0;
-  const post = (text) => window.webkit.messageHandlers.__JUCE__.postMessage(text);
+  const post = %POST_MESSAGE%;
   window.__JUCE__ = {
     postMessage: post,
     initialisationData: %INITIALISATION_DATA%,
@@ -207,7 +209,7 @@ WebBrowserComponent::~WebBrowserComponent()
 
 juce::String WebBrowserComponent::getResourceProviderRoot()
 {
-    return "juce://juce.backend/";
+    return page_platform::resourceProviderRoot();
 }
 
 void WebBrowserComponent::goToURL (const juce::String& url)
@@ -228,7 +230,7 @@ juce::var WebBrowserComponent::getInitialisationData() const
                               "__juce__sliders", "__juce__toggles", "__juce__comboBoxes" })
         object->setProperty (name, juce::Array<juce::var>());
 
-    object->getProperty ("__juce__platform").getArray()->add ("linux");
+    object->getProperty ("__juce__platform").getArray()->add (page_platform::name());
 
     for (const auto& [eventId, listener] : options.eventListeners)
         if (! eventId.toString().startsWith ("__juce__"))
@@ -248,6 +250,7 @@ juce::String WebBrowserComponent::getUserScript() const
     if (! options.nativeIntegrationEnabled)
         return {};
     return juce::String (backendScriptTemplate)
+        .replace ("%POST_MESSAGE%", page_platform::postMessageFunction())
         .replace ("%INITIALISATION_DATA%", juce::JSON::toString (getInitialisationData(), true));
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/web/HelperProtocol.h"
 #include "editor/web/OpeningTiming.h"
+#include "editor/web/PagePlatform.h"
 
 #include <algorithm>
 #include <csignal>
@@ -16,6 +17,22 @@ namespace kind = helperprotocol::kind;
 std::unique_ptr<PageView> createDefaultPageView()
 {
     return std::make_unique<WebKitHelperView>();
+}
+
+const char* page_platform::name()
+{
+    return "linux";
+}
+
+const char* page_platform::resourceProviderRoot()
+{
+    return "juce://juce.backend/";
+}
+
+const char* page_platform::postMessageFunction()
+{
+    // The helper registers a script message handler of this name (source/webview/WebViewHelper.cpp).
+    return "(text) => window.webkit.messageHandlers.__JUCE__.postMessage(text)";
 }
 
 namespace

@@ -1,60 +1,66 @@
 #pragma once
 
 #include "editor/web/WebBrowserComponent.h"
+#include "editor/web/WebView2Loader.h"
 
-#include <optional>
+#include <memory>
 
 namespace corvo::web
 {
 
-/** Where a WebView2 runtime was found. */
-struct WebView2Runtime
-{
-    /** Where it was found: "per-machine", "per-user" (the Evergreen runtime's registry keys) or "loader"
-        (a WebView2Loader.dll beside the module). */
-    juce::String source;
-    /** The runtime's version as its registry key gives it (empty for a loader beside the module). */
-    juce::String version;
-    /** The loader library beside the module, when that is what was found. */
-    juce::File loader;
-};
-
-/** Looks for a WebView2 runtime: a WebView2Loader.dll in `moduleFolder`, else the installed Evergreen
-    runtime by the registry keys Microsoft documents for it (the "pv" value under EdgeUpdate\Clients
-    with the runtime's client id, per machine and per user; absent, empty or "0.0.0.0" means not
-    installed).
-
-    Threading: any thread.
-*/
-std::optional<WebView2Runtime> findWebView2Runtime (const juce::File& moduleFolder);
-
 /** Shows the page through WebView2 on Windows, in the host process (the runtime runs the browser in
-    processes of its own).
+    processes of its own), as the WebKit helper does on Linux: the page's backend object injected at
+    document creation over window.chrome.webview, messages both ways, the resource provider serving
+    https://juce.backend/, and the view following this component's bounds, visibility and focus.
 
-    This version looks for the runtime and reports it cannot start: without one, "no WebView2 runtime
-    is installed"; with one, that this build does not drive it yet. The browser then shows
-    "The editor view could not start: <reason>" and audio is untouched.
+    It needs the host's window thread to be in a single-threaded COM apartment (it joins one, or
+    makes one if the thread has none) and a runtime that findWebView2Runtime finds. Whatever fails on
+    the way (no runtime, the apartment, the environment or the view not created, the browser's process
+    ending later) is reported to the browser once, which then shows "The editor view could not start:
+    <reason>"; audio is never involved. The view is a child window of this component's peer: it
+    follows the component's place in that window, and its visibility, including its ancestors'.
 
     Threading: message thread only.
 */
 class WebView2PageView : public PageView
 {
 public:
-    WebView2PageView();
+    /** A view that looks for the runtime beside `runtimeSearchFolder` first (the plug-in's own
+        folder in the product; the tests' fake runtime in the tests). */
+    explicit WebView2PageView (const juce::File& runtimeSearchFolder = moduleFolder());
     ~WebView2PageView() override;
 
     void start (Host& host, const StartInfo& info) override;
     void goToURL (const juce::String& url) override;
     void evaluateJavascript (const juce::String& script) override;
 
+    void focusGained (FocusChangeType) override;
+
     /** The folder of the module that holds this code (the plug-in's DLL inside its bundle). */
     static juce::File moduleFolder();
 
-private:
-    void fail (const juce::String& reason);
+    /** Why this thread cannot hold a view, or empty when it can: WebView2 requires a single-threaded
+        COM apartment, and a thread its host made multithreaded cannot be changed. Joins (or creates)
+        the apartment; each call that returns empty must be balanced by CoUninitialize. */
+    static juce::String enterSingleThreadedApartment();
 
+private:
+    struct Browser;
+    class Watcher;
+
+    void failLater (const juce::String& reason);
+    void fail (const juce::String& reason);
+    void createControllerWhenPossible();
+    void updateBounds();
+    void updateVisibility();
+
+    juce::File runtimeSearchFolder;
     Host* host = nullptr;
+    StartInfo startInfo;
     bool failed = false;
+    bool apartmentEntered = false;
+    std::unique_ptr<Browser> browser;
+    std::unique_ptr<Watcher> watcher;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebView2PageView)
 };
