@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { COMBOS, SLIDERS, TOGGLES } from "../../../web/src/catalogue.js";
-import { clearSent, emit, launch, openPage, pluginInit, relayId, sent } from "./browser.mjs";
+import { clearSent, emit, launch, openPage, pluginInit, relayId, sent, settlesTo } from "./browser.mjs";
 
 /** @type {import("playwright-core").Browser} */ let browser;
 before(async () => { browser = await launch(); });
@@ -50,8 +50,7 @@ test("writes go through the relay's range and interval, inside a gesture", async
     assert.ok(Math.abs(messages[1].value - -1.0) < 1e-9, String(messages[1].value));
     // Nothing is echoed locally: the knob shows the backend's value until the backend answers.
     await emit(page, out, { eventType: "valueChanged", value: -1.0 });
-    await page.waitForTimeout(20);
-    assert.equal(await page.textContent("#out-value"), "\u22121.0 dB");
+    await settlesTo(() => page.textContent("#out-value"), "\u22121.0 dB");
 });
 
 test("dynamics are switched only from values that have arrived, never from placeholders", async () => {

@@ -1,10 +1,12 @@
 // Launches Debian's Chromium through playwright-core (headless, no downloaded browser) and opens the
 // bundled page in preview mode.
 
+import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { isDeepStrictEqual } from "node:util";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
 const require = createRequire(join(root, "web", "package.json"));
@@ -152,6 +154,23 @@ export function pluginInit({ SLIDERS, TOGGLES, COMBOS }) {
         __juce__registeredGlobalEventIds: [], __juce__sliders: [...SLIDERS.keys()], __juce__toggles: [...TOGGLES],
         __juce__comboBoxes: [...COMBOS.keys()],
     };
+}
+
+/**
+ * Reads until the value deep-equals `expected`, then asserts it: the page shows what the host set on its
+ * next frame, which a busy machine can hold back far longer than any fixed pause.
+ * @param {() => Promise<unknown>} read
+ * @param {unknown} expected
+ * @param {string} [message]
+ */
+export async function settlesTo(read, expected, message, timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    let actual = await read();
+    while (!isDeepStrictEqual(actual, expected) && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        actual = await read();
+    }
+    assert.deepEqual(actual, expected, message);
 }
 
 /** The native calls the page made, as [name, ...arguments]. */

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { clearSent, emit, hostSet, lastWritten, launch, openPage, relayId, sent } from "./browser.mjs";
+import { clearSent, emit, hostSet, lastWritten, launch, openPage, relayId, sent, settlesTo } from "./browser.mjs";
 
 /** @type {import("playwright-core").Browser} */ let browser;
 /** @type {import("playwright-core").Page} */ let page;
@@ -101,13 +101,11 @@ describe("structure", () => {
         await hostSet(page, "slider", "b3_freq", "not a number");
         await hostSet(page, "comboBox", "b3_type", 4 / 20);
         await hostSet(page, "comboBox", "b3_slope", 1);
-        await page.waitForTimeout(50);
-        assert.deepEqual(await fields(), ["FREQ40Hz", "SLOPEBRICKWALL", "Q1.10"]);
+        await settlesTo(fields, ["FREQ40Hz", "SLOPEBRICKWALL", "Q1.10"]);
         await hostSet(page, "slider", "b3_freq", 1234.5);
         await hostSet(page, "comboBox", "b3_type", 10 / 20);
         await hostSet(page, "slider", "b3_gain", -2);
-        await page.waitForTimeout(50);
-        assert.deepEqual(await fields(), ["FREQ1.23kHz", "BOOST+0.0BST", "ATTEN1.1ATT"]);
+        await settlesTo(fields, ["FREQ1.23kHz", "BOOST+0.0BST", "ATTEN1.1ATT"]);
         assert.equal(await page.textContent("#type-label"), "PASSIVE LO");
     });
 });
@@ -200,8 +198,7 @@ describe("levers, pills and switches", () => {
 describe("modes and memories", () => {
     test("the Sorrel mode switches to the dark theme and back to the previous ordinary mode", async () => {
         await hostSet(page, "comboBox", "phaseMode", 2 / 3);
-        await page.waitForTimeout(20);
-        assert.equal(await page.textContent("#phase-cycle"), "LIN");
+        await settlesTo(() => page.textContent("#phase-cycle"), "LIN");
         await page.click("#phase-sorrel");
         assert.equal(await lastWritten(page, relayId("comboBox", "phaseMode")), 1);
         assert.equal(await page.evaluate(() => document.body.classList.contains("sorrel")), true);
@@ -212,8 +209,7 @@ describe("modes and memories", () => {
         assert.equal(await page.evaluate(() => document.body.classList.contains("sorrel")), false);
         // The host entering the mode switches the theme too.
         await hostSet(page, "comboBox", "phaseMode", 1);
-        await page.waitForTimeout(20);
-        assert.equal(await page.evaluate(() => document.body.classList.contains("sorrel")), true);
+        await settlesTo(() => page.evaluate(() => document.body.classList.contains("sorrel")), true);
     });
 
     test("stage power remembers DRY-WET: 35 % restored, 0 % restores the memory, never below 1 %", async () => {
