@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,17 +23,17 @@ enum class Fault
     allocatesOnEmptyBlock,
     locksInMono,
     locksAfterStateRestore,
-    allocatesAfterTimerRan,
+    allocatesAfterBackgroundWork,
     waitsEveryBlock
 };
 
 /** A pass-through processor with one deliberate real-time fault, for proving that the harness
     and the sanitizer build report faults wherever they hide.
 
-    Threading: processBlock on the audio thread; the timer and state calls on the message thread,
-    handing over to the audio thread through atomics.
+    Threading: processBlock on the audio thread; the background work (a message posted by prepare)
+    and the state calls on the message thread, handing over to the audio thread through atomics.
 */
-class FaultyProcessor : public corvo::test::MinimalProcessor, private juce::Timer
+class FaultyProcessor : public corvo::test::MinimalProcessor
 {
 public:
     explicit FaultyProcessor (Fault faultToHave)
@@ -41,16 +42,16 @@ public:
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           fault (faultToHave)
     {
-        constexpr int timerIntervalMs = 5;
-        startTimer (timerIntervalMs);
     }
-
-    ~FaultyProcessor() override { stopTimer(); }
 
     void prepareToPlay (double, int maximumBlockSize) override
     {
         maximum = maximumBlockSize;
         firstBlock = true;
+        // Queued now, it runs the first time the host lets the message thread work, whatever the
+        // machine's load: a timer would have to fire within that pause. The flag outlives us.
+        if (fault == Fault::allocatesAfterBackgroundWork)
+            juce::MessageManager::callAsync ([flag = backgroundWorkRan] { flag->store (true); });
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
@@ -73,7 +74,7 @@ public:
             const std::lock_guard<std::mutex> lock (mutex);
         }
 
-        if (hasFault (Fault::allocatesAfterTimerRan) && timerRan.exchange (false))
+        if (hasFault (Fault::allocatesAfterBackgroundWork) && backgroundWorkRan->exchange (false))
             scratch.resize (scratch.size() + 1);
 
         if (hasFault (Fault::waitsEveryBlock))
@@ -94,8 +95,6 @@ public:
     const juce::String getName() const override { return "Faulty"; }
 
 private:
-    void timerCallback() override { timerRan.store (true); }
-
     const Fault fault;
     int maximum = 0;
     bool firstBlock = false;
@@ -103,7 +102,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::atomic<bool> restored { false };
-    std::atomic<bool> timerRan { false };
+    std::shared_ptr<std::atomic<bool>> backgroundWorkRan = std::make_shared<std::atomic<bool>> (false);
 };
 
 } // namespace corvo::realtime

@@ -42,7 +42,7 @@ namespace
         { "EmptyBlock", Fault::allocatesOnEmptyBlock, Call::operatorNew, "block 3 after prepare, 0 samples" },
         { "MonoLayout", Fault::locksInMono, Call::mutexLock, "48000 Hz, 1 channel(s), block 0" },
         { "AfterStateRestore", Fault::locksAfterStateRestore, Call::mutexLock, "block 6 after prepare" },
-        { "AfterBackgroundWork", Fault::allocatesAfterTimerRan, Call::operatorNew, "block 8 after prepare" },
+        { "AfterBackgroundWork", Fault::allocatesAfterBackgroundWork, Call::operatorNew, "block 8 after prepare" },
         { "WaitsEveryBlock", Fault::waitsEveryBlock, Call::condClockwait, "block 0 after prepare" },
     };
 
