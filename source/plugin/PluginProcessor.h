@@ -126,7 +126,7 @@ public:
     //==============================================================================
     // FIR phase modes
 
-    /** The convolution engines and the kernel hand-over (banks, generations, kernelsReady, gainsValid). */
+    /** The FIR modes' front door (engines and their kernel hand-over), read-only, for tools and tests. */
     const corvo::phase::PhaseEngines& getPhaseEngines() const noexcept { return phaseEngines; }
 
     /** Designs and publishes the kernel of `mode` for the current parameters, as the worker does,
