@@ -161,6 +161,12 @@ inline bool anyLane (DoublePair mask) noexcept
     return _mm_movemask_pd (mask.v) != 0;
 }
 
+/** The mask's lanes as bits: 1 for the low lane, 2 for the high one. */
+inline int laneBits (DoublePair mask) noexcept
+{
+    return _mm_movemask_pd (mask.v);
+}
+
 /** The IEEE exponent field (0 to 2047) of each lane, as a double. */
 inline DoublePair exponentField (DoublePair a) noexcept
 {
@@ -284,6 +290,11 @@ inline DoublePair maximum (DoublePair a, DoublePair b) noexcept
 inline bool anyLane (DoublePair mask) noexcept
 {
     return pairDetail::bitsOf (mask.lane[0]) != 0 || pairDetail::bitsOf (mask.lane[1]) != 0;
+}
+
+inline int laneBits (DoublePair mask) noexcept
+{
+    return (pairDetail::bitsOf (mask.lane[0]) != 0 ? 1 : 0) | (pairDetail::bitsOf (mask.lane[1]) != 0 ? 2 : 0);
 }
 
 inline DoublePair exponentField (DoublePair a) noexcept

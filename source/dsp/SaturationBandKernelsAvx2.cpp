@@ -272,27 +272,22 @@ namespace
         return firstOf (shape (quadOf (y, y)));
     }
 
-    /** Catmull-Rom in 257-entry tables (as tableLookup), four lanes at once with gathers: lane l reads
-        the table whose first entry is `offsets` (in doubles) past `base`, at `position` (in steps from
-        the table's start, within [0, 256]). */
+    /** Catmull-Rom in 257-entry tables (as tableLookup), four lanes at once, from the tables'
+        precomputed segments (ShaperSegment) with gathers: lane l reads the segments whose first double is
+        `offsets` (in doubles) past `base`, at `position` (in steps from the table's start, within
+        [0, 256]). */
     CORVO_VECTOR_INLINE Quad interpolate (const double* base, __m256i offsets, Quad position) noexcept
     {
         constexpr int lastEntry = shaperTableSize - 1;
+        constexpr int segmentDoubles = (int) (sizeof (ShaperSegment) / sizeof (double));
+        static_assert (segmentDoubles == 4);
         const auto i = _mm_min_epi32 (_mm256_cvttpd_epi32 (position.v), _mm_set1_epi32 (lastEntry - 1));
         const Quad f = position - Quad { _mm256_cvtepi32_pd (i) };
 
-        const auto at = [base, offsets] (__m128i index)
-        { return Quad { _mm256_i64gather_pd (base, _mm256_add_epi64 (_mm256_cvtepi32_epi64 (index), offsets), 8) }; };
-        const auto p0 = at (_mm_max_epi32 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), _mm_setzero_si128()));
-        const auto p1 = at (i);
-        const auto p2 = at (_mm_add_epi32 (i, _mm_set1_epi32 (1)));
-        const auto p3 = at (_mm_min_epi32 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), _mm_set1_epi32 (lastEntry)));
-
-        const auto half = splat<Quad> (0.5), three = splat<Quad> (3.0);
-        const auto cubic = (three * p1 - p0 - three * p2 + p3) * half;
-        const auto quadratic = p0 - splat<Quad> (2.5) * p1 + splat<Quad> (2.0) * p2 - half * p3;
-        const auto linear = (p2 - p0) * half;
-        return ((cubic * f + quadratic) * f + linear) * f + p1;
+        // Segment i starts 4 i doubles in.
+        const auto first = _mm256_add_epi64 (_mm256_slli_epi64 (_mm256_cvtepi32_epi64 (i), 2), offsets);
+        const auto at = [base, first] (int k) { return Quad { _mm256_i64gather_pd (base + k, first, 8) }; };
+        return ((at (0) * f + at (1)) * f + at (2)) * f + at (3);
     }
 
     /** tableShaper for four lanes: one gathered lookup in the table each lane needs (fine below 0.125,
@@ -300,15 +295,16 @@ namespace
         and 0.125, and the scalar continuation only for lanes beyond the coarse table. */
     struct GatherTableShape
     {
-        const double* fine;
-        const double* coarse;
-        __m256i coarseOffset; ///< the coarse table's start, in doubles past the fine table's
+        const double* fine; ///< the fine table's segments, as doubles
+        const double* coarse; ///< the coarse table itself, for the continuation
+        __m256i coarseOffset; ///< the coarse table's segments, in doubles past the fine table's
 
         explicit GatherTableShape (const TableShape& shape) noexcept
-            : fine (shape.tables.fine), coarse (shape.tables.coarse),
-              coarseOffset (_mm256_set1_epi64x (
-                  (long long) ((reinterpret_cast<std::intptr_t> (coarse) - reinterpret_cast<std::intptr_t> (fine)) /
-                               (std::intptr_t) sizeof (double))))
+            : fine (&shape.tables.fineSegments[0].cubic), coarse (shape.tables.coarse),
+              coarseOffset (
+                  _mm256_set1_epi64x ((long long) ((reinterpret_cast<std::intptr_t> (shape.tables.coarseSegments) -
+                                                    reinterpret_cast<std::intptr_t> (shape.tables.fineSegments)) /
+                                                   (std::intptr_t) sizeof (double))))
         {
         }
 

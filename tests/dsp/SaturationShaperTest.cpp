@@ -157,6 +157,50 @@ namespace
             }
     }
 
+    /** The two-lane table shape of the band loops gives tableShaper's result bit for bit in each lane,
+        whichever region (fine table, blend, coarse table, beyond it, non-finite) the other lane is in. */
+    TEST (TableShaper, BothLanesGiveTheScalarResultBitForBitInEveryPairOfRegions)
+    {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        const double xs[] = { 0.0,
+                              -0.0,
+                              1.0e-300,
+                              0.001,
+                              -0.0537,
+                              0.0899999,
+                              0.09,
+                              0.1,
+                              -0.11,
+                              0.124999,
+                              0.125,
+                              -0.125,
+                              0.5,
+                              -0.97,
+                              1.2499,
+                              1.25,
+                              -1.25,
+                              1.3,
+                              -40.0,
+                              1.0e300,
+                              inf,
+                              -inf,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              0.0703125 };
+        for (const auto colour : tableColours)
+            for (int depth = 0; depth < shaperTableDepths; ++depth)
+            {
+                SCOPED_TRACE (::testing::Message() << colourName (colour) << " depth " << depth);
+                const TableShape shape { shaperTablesFor (colour, depth) };
+                for (const auto a : xs)
+                    for (const auto b : xs)
+                    {
+                        const auto lanes = shape (DoublePair::of (a, b));
+                        EXPECT_EQ (lanes.low(), shape (a)) << a << " beside " << b;
+                        EXPECT_EQ (lanes.high(), shape (b)) << b << " beside " << a;
+                    }
+            }
+    }
+
     TEST (TableLookup, NonFiniteInputGivesZero)
     {
         const auto* p = warmCoarseTables[0];
