@@ -15,6 +15,16 @@
 namespace corvo::fastmath
 {
 
+/** How close to the correctly rounded result a function comes. `full`: within a few units in the last
+    place (relative error below 1e-15). `reduced`: shorter polynomials, relative error below 2e-14 for exp
+    and 1.1e-13 for log (measured in FastMathTest.cpp), for chains of maths whose result is rounded to
+    float long before such errors could show. */
+enum class Accuracy
+{
+    full,
+    reduced
+};
+
 /** A constant in both lanes, 16-byte aligned so that the SSE arithmetic can take it straight from memory. */
 struct alignas (16) SplatConstant
 {
@@ -56,6 +66,8 @@ struct Constants
         double coefficients its relative error is below 2e-17 over the range, so what is left is the
         rounding of its evaluation (degree 10 leaves 3.3e-16, which tanh's quotient doubles). */
     SplatConstant expSeries[12];
+    /** The same fitted to degree 9: relative error below 1.9e-14 (Accuracy::reduced). */
+    SplatConstant expSeriesReduced[10];
 
     SplatConstant sqrt2, smallestNormal, twoTo52, exponentBias, twoTo52Exponent;
     /** (atanh (s) / s - 1) / s^2 = 1/3 + s^2 / 5 + s^4 / 7 + ... as a polynomial of degree 6 in
@@ -63,6 +75,8 @@ struct Constants
         Chebyshev nodes: the relative error it leaves in ln m is below 5e-18 (the series needs nine
         terms for that). */
     SplatConstant atanhSeries[7];
+    /** The same fitted to degree 4: relative error in ln m below 1.1e-13 (Accuracy::reduced). */
+    SplatConstant atanhSeriesReduced[5];
 
     SplatConstant zero, half, one, two, minusTwo, infinity, minusInfinity, notANumber;
 };
@@ -98,19 +112,43 @@ namespace detail
         return (p01 + p23 * x2) + p456 * x4;
     }
 
-    /** 2 e^r x 2^(n - 1) for x = n ln 2 + r, x already within [expLowest, expHighest] (or NaN). */
+    /** c[0] + c[1] x + ... + c[9] x^9 by Estrin's scheme. */
     template <typename V>
+    CORVO_VECTOR_INLINE V polynomial9 (V x, const SplatConstant* c) noexcept
+    {
+        const auto x2 = x * x;
+        const auto x4 = x2 * x2;
+        const auto x8 = x4 * x4;
+        const auto p01 = c[0].get<V>() + c[1].get<V>() * x, p23 = c[2].get<V>() + c[3].get<V>() * x;
+        const auto p45 = c[4].get<V>() + c[5].get<V>() * x, p67 = c[6].get<V>() + c[7].get<V>() * x;
+        const auto p89 = c[8].get<V>() + c[9].get<V>() * x;
+        return ((p01 + p23 * x2) + (p45 + p67 * x2) * x4) + p89 * x8;
+    }
+
+    /** c[0] + c[1] x + ... + c[4] x^4 by Estrin's scheme. */
+    template <typename V>
+    CORVO_VECTOR_INLINE V polynomial4 (V x, const SplatConstant* c) noexcept
+    {
+        const auto x2 = x * x;
+        const auto p01 = c[0].get<V>() + c[1].get<V>() * x, p23 = c[2].get<V>() + c[3].get<V>() * x;
+        return (p01 + p23 * x2) + c[4].get<V>() * (x2 * x2);
+    }
+
+    /** 2 e^r x 2^(n - 1) for x = n ln 2 + r, x already within [expLowest, expHighest] (or NaN). */
+    template <Accuracy A, typename V>
     CORVO_VECTOR_INLINE V expInRange (V x) noexcept
     {
         const auto& k = constants;
         const auto shifted = x * k.log2e.get<V>() + k.roundingShifter.get<V>();
         const auto n = shifted - k.roundingShifter.get<V>();
         const auto r = (x - n * k.ln2Hi.get<V>()) - n * k.ln2Lo.get<V>();
-        return polynomial11<V> (r, k.expSeries) * powerOfTwo (shifted, -1);
+        const auto series =
+            A == Accuracy::full ? polynomial11<V> (r, k.expSeries) : polynomial9<V> (r, k.expSeriesReduced);
+        return series * powerOfTwo (shifted, -1);
     }
 
     /** ln m for m in [sqrt(1/2), sqrt(2)]: 2 atanh (s) with s = (m - 1) / (m + 1), |s| <= 0.1716. */
-    template <typename V>
+    template <Accuracy A, typename V>
     CORVO_VECTOR_INLINE V logOfReduced (V m) noexcept
     {
         const auto& k = constants;
@@ -118,7 +156,9 @@ namespace detail
         const auto s = f / (k.two.get<V>() + f);
         const auto z = s * s;
         const auto twoS = s + s;
-        return twoS + twoS * (z * polynomial6<V> (z, k.atanhSeries));
+        const auto series =
+            A == Accuracy::full ? polynomial6<V> (z, k.atanhSeries) : polynomial4<V> (z, k.atanhSeriesReduced);
+        return twoS + twoS * (z * series);
     }
 
     /** e ln 2 + lnM, e ln 2 in two parts (Cody-Waite) so that results near 0 keep their relative
@@ -149,7 +189,7 @@ CORVO_VECTOR_INLINE V exp (V x) noexcept
     // The constant goes first: SSE min and max return their second operand when either is NaN, so a NaN
     // passes the clamp and stays NaN through the rest.
     const auto clamped = minimum (k.expHighest.get<V>(), maximum (k.expLowest.get<V>(), x));
-    return bitAndNot (lessThan (x, k.expLowest.get<V>()), detail::expInRange (clamped));
+    return bitAndNot (lessThan (x, k.expLowest.get<V>()), detail::expInRange<Accuracy::full> (clamped));
 }
 
 /** e^x lane by lane for x <= 0, as exp but for the lowest results: below x = -708 it gives e^-708
@@ -157,10 +197,10 @@ CORVO_VECTOR_INLINE V exp (V x) noexcept
     added to 1, or multiplied into a value that is then rounded to float) this saves exp's upper clamp
     and its flush. x > 0 gives nonsense; NaN gives NaN.
 */
-template <typename V>
+template <typename V, Accuracy A = Accuracy::full>
 CORVO_VECTOR_INLINE V expOfNonPositive (V x) noexcept
 {
-    return detail::expInRange (maximum (constants.expLowest.get<V>(), x));
+    return detail::expInRange<A> (maximum (constants.expLowest.get<V>(), x));
 }
 
 /** ln x lane by lane for x > 0, finite (denormals included). Other inputs give finite nonsense: use
@@ -185,12 +225,12 @@ CORVO_VECTOR_INLINE V logOfPositive (V x) noexcept
     const auto high = greaterThan (m, k.sqrt2.get<V>());
     m = select (high, m * k.half.get<V>(), m);
     e = e + keepWhere (high, one);
-    return detail::addExponent (e, detail::logOfReduced (m));
+    return detail::addExponent (e, detail::logOfReduced<Accuracy::full> (m));
 }
 
 /** ln x lane by lane for normal positive finite x (at least 2.2e-308), as logOfPositive without its
     rescaling of denormals. Other inputs give finite nonsense or infinities; discard their lanes. */
-template <typename V>
+template <typename V, Accuracy A = Accuracy::full>
 CORVO_VECTOR_INLINE V logOfNormal (V x) noexcept
 {
     const auto& k = constants;
@@ -199,18 +239,18 @@ CORVO_VECTOR_INLINE V logOfNormal (V x) noexcept
     const auto high = greaterThan (m, k.sqrt2.get<V>());
     m = select (high, m * k.half.get<V>(), m);
     e = e + keepWhere (high, k.one.get<V>());
-    return detail::addExponent (e, detail::logOfReduced (m));
+    return detail::addExponent (e, detail::logOfReduced<A> (m));
 }
 
 /** ln (1 + t) lane by lane for t in [0, 1], as log (1 + t) computes it but without the exponent field:
     1 + t lies in [1, 2], so the exponent is 0, or 1 once 1 + t is halved above sqrt 2. */
-template <typename V>
+template <typename V, Accuracy A = Accuracy::full>
 CORVO_VECTOR_INLINE V logOfOnePlus (V t) noexcept
 {
     const auto& k = constants;
     const auto m = k.one.get<V>() + t;
     const auto high = greaterThan (m, k.sqrt2.get<V>());
-    const auto lnM = detail::logOfReduced (select (high, m * k.half.get<V>(), m));
+    const auto lnM = detail::logOfReduced<A> (select (high, m * k.half.get<V>(), m));
     return detail::addExponent (keepWhere (high, k.one.get<V>()), lnM);
 }
 

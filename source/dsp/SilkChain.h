@@ -109,22 +109,27 @@ struct SilkLanes
     template <typename V>
     CORVO_VECTOR_INLINE static V limit (V level, V y, const SilkCoefficients& c) noexcept
     {
+        // What leaves the limiter passes a lowpass and is rounded to float: 1e-13 of it is far below
+        // anything that shows, so the shorter polynomials serve.
+        constexpr auto reduced = fastmath::Accuracy::reduced;
         const auto threshold = splat<V> (SilkCurve::threshold);
         const auto magnitude = absolute (y);
 
         // ln |v|, and ln (T / env) as ln T - ln env where the compressor acts (env > T > 0).
-        auto logV = splat<V> (c.logDrive) + fastmath::logOfNormal (magnitude);
+        auto logV = splat<V> (c.logDrive) + fastmath::logOfNormal<V, reduced> (magnitude);
         const auto compressing = greaterThan (level, threshold);
         if (anyLane (compressing))
-            logV = logV + keepWhere (compressing, splat<V> (SilkCurve::ratioExponent) *
-                                                      (splat<V> (c.logThreshold) - fastmath::logOfNormal (level)));
+            logV = logV +
+                   keepWhere (compressing, splat<V> (SilkCurve::ratioExponent) *
+                                               (splat<V> (c.logThreshold) - fastmath::logOfNormal<V, reduced> (level)));
 
         const auto logCeiling = splat<V> (c.logCeiling);
         const auto w = splat<V> (SilkCurve::kneeExponent) * (logV - logCeiling);
-        const auto rest = fastmath::logOfOnePlus (fastmath::expOfNonPositive (splat<V> (0.0) - absolute (w)));
-        const auto limited =
-            fastmath::expOfNonPositive (minimum (logV, logCeiling) - splat<V> (SilkCurve::kneeRoot) * rest) *
-            splat<V> (c.inverseScale);
+        const auto rest =
+            fastmath::logOfOnePlus<V, reduced> (fastmath::expOfNonPositive<V, reduced> (splat<V> (0.0) - absolute (w)));
+        const auto limited = fastmath::expOfNonPositive<V, reduced> (minimum (logV, logCeiling) -
+                                                                     splat<V> (SilkCurve::kneeRoot) * rest) *
+                             splat<V> (c.inverseScale);
         return keepWhere (greaterThan (magnitude, splat<V> (smallestSample)), copySign (limited, y));
     }
 

@@ -146,7 +146,7 @@ namespace
     }
 
     /** The narrow-domain variants the shapers use, each over the whole domain it is given, against the
-        C library: exp of x <= 0, log of normal doubles, ln (1 + t) for t in [0, 1]. */
+        C library: exp of x <= 0, log of normal doubles, ln (1 + t) for t in [0, 1], at both accuracies. */
     TEST (FastMath, NarrowVariantsMatchTheLibraryOverTheirWholeDomains)
     {
         struct Variant
@@ -155,6 +155,7 @@ namespace
             DoublePair (*f) (DoublePair);
             double (*reference) (double);
             std::vector<double> xs;
+            double bound;
         };
         const auto logOfOnePlusReference = [] (double t) { return std::log (1.0 + t); };
         auto nonPositive = probes (-20.0, std::log10 (708.0), false, -708.0, 0.0);
@@ -168,10 +169,18 @@ namespace
         normals.push_back (smallestNormal);
         normals.push_back (std::numeric_limits<double>::max());
 
+        constexpr auto reduced = fastmath::Accuracy::reduced;
+        const auto exp = [] (double x) { return std::exp (x); };
+        const auto log = [] (double x) { return std::log (x); };
         const Variant variants[] = {
-            { "expOfNonPositive", fastmath::expOfNonPositive, [] (double x) { return std::exp (x); }, nonPositive },
-            { "logOfNormal", fastmath::logOfNormal, [] (double x) { return std::log (x); }, normals },
-            { "logOfOnePlus", fastmath::logOfOnePlus, logOfOnePlusReference, unitInterval },
+            { "expOfNonPositive", fastmath::expOfNonPositive, exp, nonPositive, 1.0e-15 },
+            { "logOfNormal", fastmath::logOfNormal, log, normals, 1.0e-15 },
+            { "logOfOnePlus", fastmath::logOfOnePlus, logOfOnePlusReference, unitInterval, 1.0e-15 },
+            // The shorter polynomials: the bounds their fits promise, with room for the evaluation's rounding.
+            { "expOfNonPositive, reduced", fastmath::expOfNonPositive<DoublePair, reduced>, exp, nonPositive, 2.0e-14 },
+            { "logOfNormal, reduced", fastmath::logOfNormal<DoublePair, reduced>, log, normals, 1.1e-13 },
+            { "logOfOnePlus, reduced", fastmath::logOfOnePlus<DoublePair, reduced>, logOfOnePlusReference, unitInterval,
+              1.1e-13 },
         };
         for (const auto& v : variants)
         {
@@ -184,7 +193,7 @@ namespace
             }
             std::printf ("%s: worst relative error %.3g at x = %.17g\n", v.name, accuracy.worstRelative,
                          accuracy.worstAt);
-            EXPECT_LT (accuracy.worstRelative, 1.0e-15) << v.name << " at x = " << accuracy.worstAt;
+            EXPECT_LT (accuracy.worstRelative, v.bound) << v.name << " at x = " << accuracy.worstAt;
         }
 
         // Below -708 the exponential stays at e^-708, a normal double: never a denormal, never 0.
