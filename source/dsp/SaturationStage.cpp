@@ -361,8 +361,8 @@ void SaturationStage::runBandNarrow (Band& band, const BlockContext& block, cons
             const auto coefficients = SilkCoefficients::make (block.rate, mode);
             auto lanes = SilkLanes::load (band.silk, block.numChannels);
             accumulate (band, block,
-                        [&lanes, &coefficients] (const double* y, double* u, int frames)
-                        { lanes.run (y, u, frames, coefficients); });
+                        [&lanes, &coefficients] (auto& filter, auto& add, int frames)
+                        { lanes.runThrough (filter, add, frames, coefficients); });
             lanes.store (band.silk, block.numChannels);
             break;
         }
@@ -519,17 +519,9 @@ void SaturationStage::accumulate (Band& band, const BlockContext& block, Shape&&
     }
     else
     {
-        // Silk has memory: it takes the filter's output a chunk at a time.
-        for (int start = 0; start < block.numSamples; start += chunkFrames)
-        {
-            const auto frames = std::min (chunkFrames, block.numSamples - start);
-            for (int k = 0; k < frames; ++k)
-                filter (start + k).storeAligned (filtered.data() + 2 * k);
-            shape (filtered.data(), shaped.data(), frames);
-            for (int k = 0; k < frames; ++k)
-                add (start + k, DoublePair::loadAligned (filtered.data() + 2 * k),
-                     DoublePair::loadAligned (shaped.data() + 2 * k));
-        }
+        // Silk has memory: it runs the whole block, taking each frame from the filter and handing it on
+        // to the sum.
+        shape (filter, add, block.numSamples);
     }
 
     left.s1 = s1.low();

@@ -139,6 +139,16 @@ struct SilkLanes
     /** Runs `frames` sample frames (left, right interleaved, 16-byte aligned) from `y` into `out`. */
     void run (const double* y, double* out, int frames, const SilkCoefficients& c) noexcept
     {
+        runThrough ([y] (int k) { return DoublePair::loadAligned (y + 2 * k); },
+                    [out] (int k, DoublePair, DoublePair u) { u.storeAligned (out + 2 * k); }, frames, c);
+    }
+
+    /** Runs `frames` frames that `next (k)` yields (a DoublePair for frame k, asked for in order) and hands
+        each frame with its result to `take (k, y, u)`: a band loop's filter, Silk and the sum in one pass,
+        with nothing stored between them. */
+    template <typename Next, typename Take>
+    CORVO_VECTOR_INLINE void runThrough (Next&& next, Take&& take, int frames, const SilkCoefficients& c) noexcept
+    {
         using P = DoublePair;
         const auto attack = P::broadcast (c.attack), release = P::broadcast (c.release);
         const auto b0 = P::broadcast (c.b0), b1 = P::broadcast (c.b1), b2 = P::broadcast (c.b2);
@@ -167,16 +177,17 @@ struct SilkLanes
         int k = 0;
         for (; k + 1 < frames; k += 2)
         {
-            const auto first = P::loadAligned (y + 2 * k), second = P::loadAligned (y + 2 * k + 2);
+            const auto first = next (k);
+            const auto second = next (k + 1);
             const auto level = TwoFrames { follow (absolute (first)), follow (absolute (second)) };
             const auto limited = limit (level, TwoFrames { first, second }, c);
-            darken (limited.first).storeAligned (out + 2 * k);
-            darken (limited.second).storeAligned (out + 2 * k + 2);
+            take (k, first, darken (limited.first));
+            take (k + 1, second, darken (limited.second));
         }
         if (k < frames)
         {
-            const auto sample = P::loadAligned (y + 2 * k);
-            darken (limit (follow (absolute (sample)), sample, c)).storeAligned (out + 2 * k);
+            const auto sample = next (k);
+            take (k, sample, darken (limit (follow (absolute (sample)), sample, c)));
         }
     }
 };
