@@ -162,6 +162,58 @@ namespace
     {
         return { _mm256_extractf128_pd (q.v, 1) };
     }
+
+    /** Four frames in two 256-bit registers: Silk's chain for two pairs of frames side by side, so that
+        one pair's long run of dependent operations fills the time the other's waits on its results. */
+    struct QuadPair
+    {
+        Quad first, second;
+    };
+
+#define CORVO_QUAD_PAIR_BINARY(name)                                                                                   \
+    CORVO_VECTOR_INLINE QuadPair name (QuadPair a, QuadPair b) noexcept                                                \
+    {                                                                                                                  \
+        return { name (a.first, b.first), name (a.second, b.second) };                                                 \
+    }
+    CORVO_QUAD_PAIR_BINARY (operator+)
+    CORVO_QUAD_PAIR_BINARY (operator-)
+    CORVO_QUAD_PAIR_BINARY (operator*)
+    CORVO_QUAD_PAIR_BINARY (operator/)
+    CORVO_QUAD_PAIR_BINARY (lessThan)
+    CORVO_QUAD_PAIR_BINARY (greaterThan)
+    CORVO_QUAD_PAIR_BINARY (bitAnd)
+    CORVO_QUAD_PAIR_BINARY (bitOr)
+    CORVO_QUAD_PAIR_BINARY (bitAndNot)
+    CORVO_QUAD_PAIR_BINARY (minimum)
+    CORVO_QUAD_PAIR_BINARY (maximum)
+    CORVO_QUAD_PAIR_BINARY (keepWhere)
+    CORVO_QUAD_PAIR_BINARY (copySign)
+#undef CORVO_QUAD_PAIR_BINARY
+
+    CORVO_VECTOR_INLINE QuadPair select (QuadPair mask, QuadPair a, QuadPair b) noexcept
+    {
+        return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair absolute (QuadPair a) noexcept
+    {
+        return { absolute (a.first), absolute (a.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair exponentField (QuadPair a) noexcept
+    {
+        return { exponentField (a.first), exponentField (a.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair mantissaOf (QuadPair a) noexcept
+    {
+        return { mantissaOf (a.first), mantissaOf (a.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair powerOfTwo (QuadPair shifted, int bias) noexcept
+    {
+        return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
+    }
+    CORVO_VECTOR_INLINE bool anyLane (QuadPair mask) noexcept
+    {
+        return anyLane (bitOr (mask.first, mask.second));
+    }
 } // namespace
 
 template <>
@@ -174,6 +226,18 @@ template <>
 CORVO_VECTOR_INLINE Quad fastmath::SplatConstant::get<Quad>() const noexcept
 {
     return { _mm256_broadcast_sd (lane) };
+}
+
+template <>
+CORVO_VECTOR_INLINE QuadPair splat<QuadPair> (double x) noexcept
+{
+    return { splat<Quad> (x), splat<Quad> (x) };
+}
+
+template <>
+CORVO_VECTOR_INLINE QuadPair fastmath::SplatConstant::get<QuadPair>() const noexcept
+{
+    return { get<Quad>(), get<Quad>() };
 }
 
 namespace
@@ -394,6 +458,22 @@ void avx2Bands::silk (BandPass& pass, SilkPass& silk, const SilkCoefficients& c)
 
     BandLoop loop (pass);
     int k = 0;
+    // Four frames at a time: the envelope, filter and lowpass recursions per frame, the compressor and
+    // limiter for two pairs of frames side by side.
+    for (; k + 3 < pass.frames; k += 4)
+    {
+        const Pair y[4] = { loop.filter (k), loop.filter (k + 1), loop.filter (k + 2), loop.filter (k + 3) };
+        const Pair level[4] = { follow (y[0]), follow (y[1]), follow (y[2]), follow (y[3]) };
+        const QuadPair frames { quadOf (y[0], y[1]), quadOf (y[2], y[3]) };
+        const auto limited =
+            SilkLanes::limit (QuadPair { quadOf (level[0], level[1]), quadOf (level[2], level[3]) }, frames, c);
+        const auto u0 = darken (firstOf (limited.first));
+        const auto u1 = darken (secondOf (limited.first));
+        const auto u2 = darken (firstOf (limited.second));
+        const auto u3 = darken (secondOf (limited.second));
+        loop.add (k, frames.first, quadOf (u0, u1));
+        loop.add (k + 2, frames.second, quadOf (u2, u3));
+    }
     for (; k + 1 < pass.frames; k += 2)
     {
         const auto first = loop.filter (k);
