@@ -46,6 +46,12 @@ inline TwoFrames SplatConstant::get<TwoFrames>() const noexcept
     return { DoublePair::loadAligned (lane), DoublePair::loadAligned (lane) };
 }
 
+template <>
+inline FourFrames SplatConstant::get<FourFrames>() const noexcept
+{
+    return { get<TwoFrames>(), get<TwoFrames>() };
+}
+
 /** The constants of exp and log. They live in FastMath.cpp, out of the compiler's sight, so that each is
     one aligned memory operand: folded into a known value, every use would be rebuilt as a load and a
     shuffle. */

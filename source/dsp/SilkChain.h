@@ -175,6 +175,18 @@ struct SilkLanes
         // sample and envelope. Two frames' chains side by side, and the next pair's recursions, fill the
         // time each waits on its results.
         int k = 0;
+        for (; k + 3 < frames; k += 4)
+        {
+            const P y[4] = { next (k), next (k + 1), next (k + 2), next (k + 3) };
+            const P level[4] = { follow (absolute (y[0])), follow (absolute (y[1])), follow (absolute (y[2])),
+                                 follow (absolute (y[3])) };
+            const auto limited = limit (FourFrames { { level[0], level[1] }, { level[2], level[3] } },
+                                        FourFrames { { y[0], y[1] }, { y[2], y[3] } }, c);
+            take (k, y[0], darken (limited.first.first));
+            take (k + 1, y[1], darken (limited.first.second));
+            take (k + 2, y[2], darken (limited.second.first));
+            take (k + 3, y[3], darken (limited.second.second));
+        }
         for (; k + 1 < frames; k += 2)
         {
             const auto first = next (k);
