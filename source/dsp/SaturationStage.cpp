@@ -500,9 +500,20 @@ void SaturationStage::accumulate (Band& band, const BlockContext& block, Shape&&
 
     if constexpr (std::is_invocable_r_v<TwoFrames, Shape, TwoFrames>)
     {
-        // A memoryless shape works on each frame as it leaves the filter, two frames at a time: their
-        // maths runs side by side and overlaps the filter's recursion.
+        // A memoryless shape works on each frame as it leaves the filter, two frames at a time (four where
+        // the shape's maths is one long chain, as exp's is): their maths runs side by side and overlaps
+        // the filter's recursion.
         int k = 0;
+        if constexpr (std::is_invocable_r_v<FourFrames, Shape, FourFrames>)
+            for (; k + 3 < block.numSamples; k += 4)
+            {
+                const DoublePair y[4] = { filter (k), filter (k + 1), filter (k + 2), filter (k + 3) };
+                const auto u = shape (FourFrames { { y[0], y[1] }, { y[2], y[3] } });
+                add (k, y[0], u.first.first);
+                add (k + 1, y[1], u.first.second);
+                add (k + 2, y[2], u.second.first);
+                add (k + 3, y[3], u.second.second);
+            }
         for (; k + 1 < block.numSamples; k += 2)
         {
             const auto first = filter (k);
