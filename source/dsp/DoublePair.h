@@ -161,6 +161,12 @@ inline bool anyLane (DoublePair mask) noexcept
     return _mm_movemask_pd (mask.v) != 0;
 }
 
+/** The mask's lanes as bits: 1 for the low lane, 2 for the high one. */
+inline int laneBits (DoublePair mask) noexcept
+{
+    return _mm_movemask_pd (mask.v);
+}
+
 /** The IEEE exponent field (0 to 2047) of each lane, as a double. */
 inline DoublePair exponentField (DoublePair a) noexcept
 {
@@ -284,6 +290,11 @@ inline DoublePair maximum (DoublePair a, DoublePair b) noexcept
 inline bool anyLane (DoublePair mask) noexcept
 {
     return pairDetail::bitsOf (mask.lane[0]) != 0 || pairDetail::bitsOf (mask.lane[1]) != 0;
+}
+
+inline int laneBits (DoublePair mask) noexcept
+{
+    return (pairDetail::bitsOf (mask.lane[0]) != 0 ? 1 : 0) | (pairDetail::bitsOf (mask.lane[1]) != 0 ? 2 : 0);
 }
 
 inline DoublePair exponentField (DoublePair a) noexcept
@@ -420,6 +431,59 @@ inline bool anyLane (TwoFrames mask) noexcept
     return anyLane (bitOr (mask.first, mask.second));
 }
 
+/** Four sample frames: two TwoFrames side by side, for a chain of maths long enough that two frames'
+    worth of it still leaves the pipeline waiting. */
+struct FourFrames
+{
+    TwoFrames first, second;
+};
+
+#define CORVO_FOUR_FRAMES_BINARY(name)                                                                                 \
+    inline FourFrames name (FourFrames a, FourFrames b) noexcept                                                       \
+    {                                                                                                                  \
+        return { name (a.first, b.first), name (a.second, b.second) };                                                 \
+    }
+
+CORVO_FOUR_FRAMES_BINARY (operator+)
+CORVO_FOUR_FRAMES_BINARY (operator-)
+CORVO_FOUR_FRAMES_BINARY (operator*)
+CORVO_FOUR_FRAMES_BINARY (operator/)
+CORVO_FOUR_FRAMES_BINARY (lessThan)
+CORVO_FOUR_FRAMES_BINARY (greaterThan)
+CORVO_FOUR_FRAMES_BINARY (bitAnd)
+CORVO_FOUR_FRAMES_BINARY (bitOr)
+CORVO_FOUR_FRAMES_BINARY (bitAndNot)
+CORVO_FOUR_FRAMES_BINARY (minimum)
+CORVO_FOUR_FRAMES_BINARY (maximum)
+CORVO_FOUR_FRAMES_BINARY (keepWhere)
+CORVO_FOUR_FRAMES_BINARY (copySign)
+#undef CORVO_FOUR_FRAMES_BINARY
+
+inline FourFrames select (FourFrames mask, FourFrames a, FourFrames b) noexcept
+{
+    return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
+}
+inline FourFrames absolute (FourFrames a) noexcept
+{
+    return { absolute (a.first), absolute (a.second) };
+}
+inline FourFrames exponentField (FourFrames a) noexcept
+{
+    return { exponentField (a.first), exponentField (a.second) };
+}
+inline FourFrames mantissaOf (FourFrames a) noexcept
+{
+    return { mantissaOf (a.first), mantissaOf (a.second) };
+}
+inline FourFrames powerOfTwo (FourFrames shifted, int bias) noexcept
+{
+    return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
+}
+inline bool anyLane (FourFrames mask) noexcept
+{
+    return anyLane (bitOr (mask.first, mask.second));
+}
+
 /** `x` in every lane of a DoublePair or TwoFrames. */
 template <typename V>
 V splat (double x) noexcept;
@@ -434,6 +498,12 @@ template <>
 inline TwoFrames splat<TwoFrames> (double x) noexcept
 {
     return { DoublePair::broadcast (x), DoublePair::broadcast (x) };
+}
+
+template <>
+inline FourFrames splat<FourFrames> (double x) noexcept
+{
+    return { splat<TwoFrames> (x), splat<TwoFrames> (x) };
 }
 
 } // namespace corvo

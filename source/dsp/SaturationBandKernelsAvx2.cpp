@@ -162,6 +162,58 @@ namespace
     {
         return { _mm256_extractf128_pd (q.v, 1) };
     }
+
+    /** Four frames in two 256-bit registers: Silk's chain for two pairs of frames side by side, so that
+        one pair's long run of dependent operations fills the time the other's waits on its results. */
+    struct QuadPair
+    {
+        Quad first, second;
+    };
+
+#define CORVO_QUAD_PAIR_BINARY(name)                                                                                   \
+    CORVO_VECTOR_INLINE QuadPair name (QuadPair a, QuadPair b) noexcept                                                \
+    {                                                                                                                  \
+        return { name (a.first, b.first), name (a.second, b.second) };                                                 \
+    }
+    CORVO_QUAD_PAIR_BINARY (operator+)
+    CORVO_QUAD_PAIR_BINARY (operator-)
+    CORVO_QUAD_PAIR_BINARY (operator*)
+    CORVO_QUAD_PAIR_BINARY (operator/)
+    CORVO_QUAD_PAIR_BINARY (lessThan)
+    CORVO_QUAD_PAIR_BINARY (greaterThan)
+    CORVO_QUAD_PAIR_BINARY (bitAnd)
+    CORVO_QUAD_PAIR_BINARY (bitOr)
+    CORVO_QUAD_PAIR_BINARY (bitAndNot)
+    CORVO_QUAD_PAIR_BINARY (minimum)
+    CORVO_QUAD_PAIR_BINARY (maximum)
+    CORVO_QUAD_PAIR_BINARY (keepWhere)
+    CORVO_QUAD_PAIR_BINARY (copySign)
+#undef CORVO_QUAD_PAIR_BINARY
+
+    CORVO_VECTOR_INLINE QuadPair select (QuadPair mask, QuadPair a, QuadPair b) noexcept
+    {
+        return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair absolute (QuadPair a) noexcept
+    {
+        return { absolute (a.first), absolute (a.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair exponentField (QuadPair a) noexcept
+    {
+        return { exponentField (a.first), exponentField (a.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair mantissaOf (QuadPair a) noexcept
+    {
+        return { mantissaOf (a.first), mantissaOf (a.second) };
+    }
+    CORVO_VECTOR_INLINE QuadPair powerOfTwo (QuadPair shifted, int bias) noexcept
+    {
+        return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
+    }
+    CORVO_VECTOR_INLINE bool anyLane (QuadPair mask) noexcept
+    {
+        return anyLane (bitOr (mask.first, mask.second));
+    }
 } // namespace
 
 template <>
@@ -174,6 +226,18 @@ template <>
 CORVO_VECTOR_INLINE Quad fastmath::SplatConstant::get<Quad>() const noexcept
 {
     return { _mm256_broadcast_sd (lane) };
+}
+
+template <>
+CORVO_VECTOR_INLINE QuadPair splat<QuadPair> (double x) noexcept
+{
+    return { splat<Quad> (x), splat<Quad> (x) };
+}
+
+template <>
+CORVO_VECTOR_INLINE QuadPair fastmath::SplatConstant::get<QuadPair>() const noexcept
+{
+    return { get<Quad>(), get<Quad>() };
 }
 
 namespace
@@ -272,27 +336,22 @@ namespace
         return firstOf (shape (quadOf (y, y)));
     }
 
-    /** Catmull-Rom in 257-entry tables (as tableLookup), four lanes at once with gathers: lane l reads
-        the table whose first entry is `offsets` (in doubles) past `base`, at `position` (in steps from
-        the table's start, within [0, 256]). */
+    /** Catmull-Rom in 257-entry tables (as tableLookup), four lanes at once, from the tables'
+        precomputed segments (ShaperSegment) with gathers: lane l reads the segments whose first double is
+        `offsets` (in doubles) past `base`, at `position` (in steps from the table's start, within
+        [0, 256]). */
     CORVO_VECTOR_INLINE Quad interpolate (const double* base, __m256i offsets, Quad position) noexcept
     {
         constexpr int lastEntry = shaperTableSize - 1;
+        constexpr int segmentDoubles = (int) (sizeof (ShaperSegment) / sizeof (double));
+        static_assert (segmentDoubles == 4);
         const auto i = _mm_min_epi32 (_mm256_cvttpd_epi32 (position.v), _mm_set1_epi32 (lastEntry - 1));
         const Quad f = position - Quad { _mm256_cvtepi32_pd (i) };
 
-        const auto at = [base, offsets] (__m128i index)
-        { return Quad { _mm256_i64gather_pd (base, _mm256_add_epi64 (_mm256_cvtepi32_epi64 (index), offsets), 8) }; };
-        const auto p0 = at (_mm_max_epi32 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), _mm_setzero_si128()));
-        const auto p1 = at (i);
-        const auto p2 = at (_mm_add_epi32 (i, _mm_set1_epi32 (1)));
-        const auto p3 = at (_mm_min_epi32 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), _mm_set1_epi32 (lastEntry)));
-
-        const auto half = splat<Quad> (0.5), three = splat<Quad> (3.0);
-        const auto cubic = (three * p1 - p0 - three * p2 + p3) * half;
-        const auto quadratic = p0 - splat<Quad> (2.5) * p1 + splat<Quad> (2.0) * p2 - half * p3;
-        const auto linear = (p2 - p0) * half;
-        return ((cubic * f + quadratic) * f + linear) * f + p1;
+        // Segment i starts 4 i doubles in.
+        const auto first = _mm256_add_epi64 (_mm256_slli_epi64 (_mm256_cvtepi32_epi64 (i), 2), offsets);
+        const auto at = [base, first] (int k) { return Quad { _mm256_i64gather_pd (base + k, first, 8) }; };
+        return ((at (0) * f + at (1)) * f + at (2)) * f + at (3);
     }
 
     /** tableShaper for four lanes: one gathered lookup in the table each lane needs (fine below 0.125,
@@ -300,15 +359,16 @@ namespace
         and 0.125, and the scalar continuation only for lanes beyond the coarse table. */
     struct GatherTableShape
     {
-        const double* fine;
-        const double* coarse;
-        __m256i coarseOffset; ///< the coarse table's start, in doubles past the fine table's
+        const double* fine; ///< the fine table's segments, as doubles
+        const double* coarse; ///< the coarse table itself, for the continuation
+        __m256i coarseOffset; ///< the coarse table's segments, in doubles past the fine table's
 
         explicit GatherTableShape (const TableShape& shape) noexcept
-            : fine (shape.tables.fine), coarse (shape.tables.coarse),
-              coarseOffset (_mm256_set1_epi64x (
-                  (long long) ((reinterpret_cast<std::intptr_t> (coarse) - reinterpret_cast<std::intptr_t> (fine)) /
-                               (std::intptr_t) sizeof (double))))
+            : fine (&shape.tables.fineSegments[0].cubic), coarse (shape.tables.coarse),
+              coarseOffset (
+                  _mm256_set1_epi64x ((long long) ((reinterpret_cast<std::intptr_t> (shape.tables.coarseSegments) -
+                                                    reinterpret_cast<std::intptr_t> (shape.tables.fineSegments)) /
+                                                   (std::intptr_t) sizeof (double))))
         {
         }
 
@@ -398,6 +458,22 @@ void avx2Bands::silk (BandPass& pass, SilkPass& silk, const SilkCoefficients& c)
 
     BandLoop loop (pass);
     int k = 0;
+    // Four frames at a time: the envelope, filter and lowpass recursions per frame, the compressor and
+    // limiter for two pairs of frames side by side.
+    for (; k + 3 < pass.frames; k += 4)
+    {
+        const Pair y[4] = { loop.filter (k), loop.filter (k + 1), loop.filter (k + 2), loop.filter (k + 3) };
+        const Pair level[4] = { follow (y[0]), follow (y[1]), follow (y[2]), follow (y[3]) };
+        const QuadPair frames { quadOf (y[0], y[1]), quadOf (y[2], y[3]) };
+        const auto limited =
+            SilkLanes::limit (QuadPair { quadOf (level[0], level[1]), quadOf (level[2], level[3]) }, frames, c);
+        const auto u0 = darken (firstOf (limited.first));
+        const auto u1 = darken (secondOf (limited.first));
+        const auto u2 = darken (firstOf (limited.second));
+        const auto u3 = darken (secondOf (limited.second));
+        loop.add (k, frames.first, quadOf (u0, u1));
+        loop.add (k + 2, frames.second, quadOf (u2, u3));
+    }
     for (; k + 1 < pass.frames; k += 2)
     {
         const auto first = loop.filter (k);

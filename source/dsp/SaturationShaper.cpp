@@ -60,18 +60,63 @@ double shaperDetail::continuation (const double* p, double range, double x) noex
     return p[lastEntry] + std::tanh (continuationRate * (x - range)) * (p[lastEntry] - p[lastEntry - 1]) / (4.0 * step);
 }
 
+namespace
+{
+    /** The segments of the eighteen tables, in the order of `sources`. */
+    constexpr int tableCount = 6 * shaperTableDepths;
+
+    const double* const sources[tableCount] = {
+        warmFineTables[0],   warmFineTables[1],   warmFineTables[2],   warmCoarseTables[0], warmCoarseTables[1],
+        warmCoarseTables[2], gritFineTables[0],   gritFineTables[1],   gritFineTables[2],   gritCoarseTables[0],
+        gritCoarseTables[1], gritCoarseTables[2], edgeFineTables[0],   edgeFineTables[1],   edgeFineTables[2],
+        edgeCoarseTables[0], edgeCoarseTables[1], edgeCoarseTables[2],
+    };
+
+    struct AllSegments
+    {
+        ShaperSegments tables[tableCount];
+
+        AllSegments() noexcept
+        {
+            using shaperDetail::lastEntry;
+            for (int t = 0; t < tableCount; ++t)
+                for (int i = 0; i < lastEntry; ++i)
+                {
+                    // tableLookup's expressions, term for term.
+                    const auto* p = sources[t];
+                    const auto p0 = p[std::max (i - 1, 0)];
+                    const auto p1 = p[i];
+                    const auto p2 = p[i + 1];
+                    const auto p3 = p[std::min (i + 2, lastEntry)];
+                    tables[t][i] = { (3.0 * p1 - p0 - 3.0 * p2 + p3) * 0.5, p0 - 2.5 * p1 + 2.0 * p2 - 0.5 * p3,
+                                     (p2 - p0) * 0.5, p1 };
+                }
+        }
+    };
+
+    /** Built once when the library loads (the tables are constants the compiler lays out), so no audio
+        thread ever waits for it. */
+    const AllSegments allSegments;
+
+    ShaperTables tablesAt (int fineIndex, const double* fine, const double* coarse) noexcept
+    {
+        return { fine, coarse, allSegments.tables[fineIndex], allSegments.tables[fineIndex + shaperTableDepths] };
+    }
+} // namespace
+
 ShaperTables shaperTablesFor (int colour, int depth) noexcept
 {
-    const auto d = (size_t) std::clamp (depth, 0, satDepthCount - 1);
+    const auto d = std::clamp (depth, 0, satDepthCount - 1);
+    const auto u = (size_t) d;
 
     switch (colour)
     {
         case SatColour::warm:
-            return { warmFineTables[d], warmCoarseTables[d] };
+            return tablesAt (d, warmFineTables[u], warmCoarseTables[u]);
         case SatColour::grit:
-            return { gritFineTables[d], gritCoarseTables[d] };
+            return tablesAt (2 * shaperTableDepths + d, gritFineTables[u], gritCoarseTables[u]);
         case SatColour::edge:
-            return { edgeFineTables[d], edgeCoarseTables[d] };
+            return tablesAt (4 * shaperTableDepths + d, edgeFineTables[u], edgeCoarseTables[u]);
         default:
             return {};
     }

@@ -114,12 +114,25 @@ inline double tableShaper (const double* fine, const double* coarse, double x) n
     return a + (b - a) * t * t * (3.0 - 2.0 * t);
 }
 
-/** The fine and coarse tables of a table character ("Warm", "Grit" or "Edge") at a depth; both nullptr
-    for the other characters. */
+/** The Catmull-Rom cubic between entries i and i + 1 of a table, as tableLookup forms it: value
+    ((cubic f + quadratic) f + linear) f + start at the fraction f. Worked out once per table, with
+    tableLookup's own expressions, so a lookup that reads them gives tableLookup's result bit for bit. */
+struct alignas (32) ShaperSegment
+{
+    double cubic, quadratic, linear, start;
+};
+
+/** The 256 segments of each table of shaperTableSize entries. */
+using ShaperSegments = ShaperSegment[shaperTableSize - 1];
+
+/** The fine and coarse tables of a table character ("Warm", "Grit" or "Edge") at a depth, with their
+    segments; all nullptr for the other characters. */
 struct ShaperTables
 {
     const double* fine = nullptr;
     const double* coarse = nullptr;
+    const ShaperSegment* fineSegments = nullptr;
+    const ShaperSegment* coarseSegments = nullptr;
 };
 
 /** The tables of `colour` at `depth` (clamped into 0..2). */
@@ -165,19 +178,79 @@ struct GlowShape
     double drive, bias, offset, scale;
 };
 
+namespace shaperDetail
+{
+    /** tableLookup for both lanes at once, each in its own table's segments, for x strictly inside the
+        table's range (`range` and `step` per lane). The same operations in the same order as tableLookup,
+        with its cubic's coefficients read from the segments, so each lane gives its result bit for bit. */
+    CORVO_VECTOR_INLINE DoublePair lookupInside (const ShaperSegment* low, const ShaperSegment* high, DoublePair range,
+                                                 DoublePair step, DoublePair x) noexcept
+    {
+        const auto position = (x + range) / step;
+        const auto i = std::min ((int) position.low(), lastEntry - 1);
+        const auto j = std::min ((int) position.high(), lastEntry - 1);
+        const auto f = position - DoublePair::of ((double) i, (double) j);
+
+        const auto& a = low[i];
+        const auto& b = high[j];
+        const auto cubic = DoublePair::of (a.cubic, b.cubic);
+        const auto quadratic = DoublePair::of (a.quadratic, b.quadratic);
+        const auto linear = DoublePair::of (a.linear, b.linear);
+        return ((cubic * f + quadratic) * f + linear) * f + DoublePair::of (a.start, b.start);
+    }
+} // namespace shaperDetail
+
 /** A table character at one depth. */
 struct TableShape
 {
     double operator() (double y) const noexcept { return tableShaper (tables.fine, tables.coarse, y); }
 
-    /** Both channels, one table lookup each. */
-    DoublePair operator() (DoublePair y) const noexcept
+    /** Both channels: tableShaper lane by lane, bit for bit, without its branches. Each lane reads the
+        table its |y| needs (fine below 0.125, else coarse); the coarse table is read a second time only
+        when some lane sits in the blend between 0.09 and 0.125, and the continuation beyond the coarse
+        table (or 0 for a non-finite y) is worked out only for lanes that need it. */
+    CORVO_VECTOR_INLINE DoublePair operator() (DoublePair y) const noexcept
     {
-        return DoublePair::of (tableShaper (tables.fine, tables.coarse, y.low()),
-                               tableShaper (tables.fine, tables.coarse, y.high()));
+        using namespace shaperDetail;
+        const auto magnitude = absolute (y);
+        const auto insideFine = lessThan (magnitude, DoublePair::broadcast (fineTableRange));
+        const auto insideCoarse = lessThan (magnitude, DoublePair::broadcast (coarseTableRange));
+        const auto inside = keepWhere (insideCoarse, y); // beyond the coarse table and NaN: 0, replaced below
+
+        const auto fineLanes = laneBits (insideFine);
+        const auto range =
+            select (insideFine, DoublePair::broadcast (fineTableRange), DoublePair::broadcast (coarseTableRange));
+        const auto step = select (insideFine, DoublePair::broadcast (fineTableRange / (double) middleEntry),
+                                  DoublePair::broadcast (coarseTableRange / (double) middleEntry));
+        auto result =
+            lookupInside ((fineLanes & 1) != 0 ? tables.fineSegments : tables.coarseSegments,
+                          (fineLanes & 2) != 0 ? tables.fineSegments : tables.coarseSegments, range, step, inside);
+
+        const auto blending = bitAnd (insideFine, greaterThan (magnitude, DoublePair::broadcast (crossoverStart)));
+        if (anyLane (blending))
+        {
+            const auto coarseRange = DoublePair::broadcast (coarseTableRange);
+            const auto b = lookupInside (tables.coarseSegments, tables.coarseSegments, coarseRange,
+                                         DoublePair::broadcast (coarseTableRange / (double) middleEntry), inside);
+            const auto t = (magnitude - DoublePair::broadcast (crossoverStart)) /
+                           DoublePair::broadcast (fineTableRange - crossoverStart);
+            const auto blend =
+                result + (b - result) * t * t * (DoublePair::broadcast (3.0) - DoublePair::broadcast (2.0) * t);
+            result = select (blending, blend, result);
+        }
+
+        const auto coarseLanes = laneBits (insideCoarse);
+        if (coarseLanes != 3)
+            result = DoublePair::of (
+                (coarseLanes & 1) != 0 ? result.low() : continuation (tables.coarse, coarseTableRange, y.low()),
+                (coarseLanes & 2) != 0 ? result.high() : continuation (tables.coarse, coarseTableRange, y.high()));
+        return result;
     }
 
-    TwoFrames operator() (TwoFrames y) const noexcept { return { (*this) (y.first), (*this) (y.second) }; }
+    CORVO_VECTOR_INLINE TwoFrames operator() (TwoFrames y) const noexcept
+    {
+        return { (*this) (y.first), (*this) (y.second) };
+    }
 
     ShaperTables tables;
 };

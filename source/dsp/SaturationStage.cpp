@@ -361,8 +361,8 @@ void SaturationStage::runBandNarrow (Band& band, const BlockContext& block, cons
             const auto coefficients = SilkCoefficients::make (block.rate, mode);
             auto lanes = SilkLanes::load (band.silk, block.numChannels);
             accumulate (band, block,
-                        [&lanes, &coefficients] (const double* y, double* u, int frames)
-                        { lanes.run (y, u, frames, coefficients); });
+                        [&lanes, &coefficients] (auto& filter, auto& add, int frames)
+                        { lanes.runThrough (filter, add, frames, coefficients); });
             lanes.store (band.silk, block.numChannels);
             break;
         }
@@ -500,9 +500,20 @@ void SaturationStage::accumulate (Band& band, const BlockContext& block, Shape&&
 
     if constexpr (std::is_invocable_r_v<TwoFrames, Shape, TwoFrames>)
     {
-        // A memoryless shape works on each frame as it leaves the filter, two frames at a time: their
-        // maths runs side by side and overlaps the filter's recursion.
+        // A memoryless shape works on each frame as it leaves the filter, two frames at a time (four where
+        // the shape's maths is one long chain, as exp's is): their maths runs side by side and overlaps
+        // the filter's recursion.
         int k = 0;
+        if constexpr (std::is_invocable_r_v<FourFrames, Shape, FourFrames>)
+            for (; k + 3 < block.numSamples; k += 4)
+            {
+                const DoublePair y[4] = { filter (k), filter (k + 1), filter (k + 2), filter (k + 3) };
+                const auto u = shape (FourFrames { { y[0], y[1] }, { y[2], y[3] } });
+                add (k, y[0], u.first.first);
+                add (k + 1, y[1], u.first.second);
+                add (k + 2, y[2], u.second.first);
+                add (k + 3, y[3], u.second.second);
+            }
         for (; k + 1 < block.numSamples; k += 2)
         {
             const auto first = filter (k);
@@ -519,17 +530,9 @@ void SaturationStage::accumulate (Band& band, const BlockContext& block, Shape&&
     }
     else
     {
-        // Silk has memory: it takes the filter's output a chunk at a time.
-        for (int start = 0; start < block.numSamples; start += chunkFrames)
-        {
-            const auto frames = std::min (chunkFrames, block.numSamples - start);
-            for (int k = 0; k < frames; ++k)
-                filter (start + k).storeAligned (filtered.data() + 2 * k);
-            shape (filtered.data(), shaped.data(), frames);
-            for (int k = 0; k < frames; ++k)
-                add (start + k, DoublePair::loadAligned (filtered.data() + 2 * k),
-                     DoublePair::loadAligned (shaped.data() + 2 * k));
-        }
+        // Silk has memory: it runs the whole block, taking each frame from the filter and handing it on
+        // to the sum.
+        shape (filter, add, block.numSamples);
     }
 
     left.s1 = s1.low();

@@ -141,8 +141,8 @@ private:
     void runBandNarrow (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept;
     void runBandWide (Band& band, const BlockContext& block, const SatModeParams& mode) noexcept;
     /** Adds one band's part of a block to the sums. `shape` maps a frame of filter outputs to shaped
-        values, or (Silk, which has memory) shapes a chunk of frames at once:
-        shape (const double* y, double* u, int frames). */
+        values, or (Silk, which has memory) runs the block itself: shape (filter, add, frames), with
+        filter (k) giving frame k's filter output and add (k, y, u) adding its result. */
     template <typename Shape>
     void accumulate (Band& band, const BlockContext& block, Shape&& shape) noexcept;
     void mixOut (const Frames& io, const BlockContext& block, double wet, double dry, double activeTarget) noexcept;
@@ -158,13 +158,6 @@ private:
     /** The block's input as double frames, interleaved like the sums. */
     std::vector<double> inputs;
 
-    /** Silk works through a block in chunks of this many frames: filter, shape, add to the sums. */
-    static constexpr int chunkFrames = 256;
-    /** A chunk's filter outputs and shaped values, channels interleaved like the sums. The padding keeps
-        the two from sitting exactly 4 kB apart, where loads from one would wait on stores to the other
-        (4K aliasing). */
-    alignas (16) std::array<double, 2 * chunkFrames + 8> filtered {};
-    alignas (16) std::array<double, 2 * chunkFrames> shaped {};
     Smoother mix;
 
     /** The instruction set the band loops and oversamplers run on, chosen at prepare. */

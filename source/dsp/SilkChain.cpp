@@ -54,6 +54,7 @@ SilkCoefficients SilkCoefficients::make (double sampleRate, const SatModeParams&
 
     c.logDrive = std::log (c.inputGain * c.scale);
     c.logCeiling = std::log (ceiling);
+    c.logThreshold = std::log (threshold);
     c.inverseScale = 1.0 / c.scale;
     return c;
 }

@@ -48,6 +48,7 @@ struct SilkCoefficients
 
     double logDrive = 0.0; ///< ln (G s): the uncompressed drive into the limiter, for SilkLanes
     double logCeiling = 0.0; ///< ln L
+    double logThreshold = 0.0; ///< ln T
     double inverseScale = 1.0; ///< 1 / s
 };
 
@@ -69,10 +70,10 @@ struct SilkState
 
     run does per lane what SilkState::process does sample by sample, with the exp and log of FastMath.h
     in place of the C library's, and the compressor and limiter worked in logarithms: with
-    ln |v| = ln (G s) + ln |y| + 0.7498 ln (T / env) (the last term only above the threshold), the
-    limited value is sign (y) exp (ln |v| - (1 / n) ln (1 + exp (n (ln |v| - ln L)))) / s. That is
-    v / (1 + (|v| / L)^n)^(1/n) / s rearranged, with three logarithms and two exponentials where the
-    direct form takes three and three; results agree with it to about 1e-14 relative.
+    ln |v| = ln (G s) + ln |y| + 0.7498 (ln T - ln env) (the last term only above the threshold), the
+    limited value is v / (1 + (|v| / L)^n)^(1/n) / s rearranged as in limit, with three logarithms and
+    two exponentials where the direct form takes three and three; results agree with it to about 1e-14
+    relative.
 */
 struct SilkLanes
 {
@@ -97,28 +98,56 @@ struct SilkLanes
     }
 
     /** The compressor and the limiter for the envelope `level` and the sample `y`: the limited value,
-        before the lowpass. */
+        before the lowpass.
+
+        With w = n (ln |v| - ln L), the limiter's divisor (1 + (|v| / L)^n)^(1/n) is exp (softplus (w) / n),
+        and softplus (w) = ln (1 + e^w) = max (w, 0) + ln (1 + e^-|w|). So the limited value is
+        sign (y) exp (min (ln |v|, ln L) - ln (1 + e^-|w|) / n) / s: the same function as the direct form,
+        whose exponential never overflows (its argument is at most 0) and whose logarithm only sees
+        [1, 2]. A sample below 1e-300 gives 0 (the direct form gives a denormal).
+    */
     template <typename V>
     CORVO_VECTOR_INLINE static V limit (V level, V y, const SilkCoefficients& c) noexcept
     {
+        // What leaves the limiter passes a lowpass and is rounded to float: 1e-13 of it is far below
+        // anything that shows, so the shorter polynomials serve.
+        constexpr auto reduced = fastmath::Accuracy::reduced;
         const auto threshold = splat<V> (SilkCurve::threshold);
         const auto magnitude = absolute (y);
 
-        // ln |v|; at y = 0 it comes out near -743 rather than -inf, and that lane is cleared below.
-        auto logV = splat<V> (c.logDrive) + fastmath::logOfPositive (magnitude);
+        // ln |v|, and ln (T / env) as ln T - ln env where the compressor acts (env > T > 0).
+        auto logV = splat<V> (c.logDrive) + fastmath::logOfNormal<V, reduced> (magnitude);
         const auto compressing = greaterThan (level, threshold);
         if (anyLane (compressing))
-            logV = logV + keepWhere (compressing,
-                                     splat<V> (SilkCurve::ratioExponent) * fastmath::logOfPositive (threshold / level));
+            logV = logV +
+                   keepWhere (compressing, splat<V> (SilkCurve::ratioExponent) *
+                                               (splat<V> (c.logThreshold) - fastmath::logOfNormal<V, reduced> (level)));
 
-        const auto knee = fastmath::exp (splat<V> (SilkCurve::kneeExponent) * (logV - splat<V> (c.logCeiling)));
-        const auto root = splat<V> (SilkCurve::kneeRoot) * fastmath::log (splat<V> (1.0) + knee);
-        const auto limited = fastmath::exp (logV - root) * splat<V> (c.inverseScale);
-        return keepWhere (greaterThan (magnitude, splat<V> (0.0)), copySign (limited, y));
+        const auto logCeiling = splat<V> (c.logCeiling);
+        const auto w = splat<V> (SilkCurve::kneeExponent) * (logV - logCeiling);
+        const auto rest =
+            fastmath::logOfOnePlus<V, reduced> (fastmath::expOfNonPositive<V, reduced> (splat<V> (0.0) - absolute (w)));
+        const auto limited = fastmath::expOfNonPositive<V, reduced> (minimum (logV, logCeiling) -
+                                                                     splat<V> (SilkCurve::kneeRoot) * rest) *
+                             splat<V> (c.inverseScale);
+        return keepWhere (greaterThan (magnitude, splat<V> (smallestSample)), copySign (limited, y));
     }
+
+    /** Samples below this magnitude leave the limiter as 0: their logarithm stays far from exp's lower end. */
+    static constexpr double smallestSample = 1.0e-300;
 
     /** Runs `frames` sample frames (left, right interleaved, 16-byte aligned) from `y` into `out`. */
     void run (const double* y, double* out, int frames, const SilkCoefficients& c) noexcept
+    {
+        runThrough ([y] (int k) { return DoublePair::loadAligned (y + 2 * k); },
+                    [out] (int k, DoublePair, DoublePair u) { u.storeAligned (out + 2 * k); }, frames, c);
+    }
+
+    /** Runs `frames` frames that `next (k)` yields (a DoublePair for frame k, asked for in order) and hands
+        each frame with its result to `take (k, y, u)`: a band loop's filter, Silk and the sum in one pass,
+        with nothing stored between them. */
+    template <typename Next, typename Take>
+    CORVO_VECTOR_INLINE void runThrough (Next&& next, Take&& take, int frames, const SilkCoefficients& c) noexcept
     {
         using P = DoublePair;
         const auto attack = P::broadcast (c.attack), release = P::broadcast (c.release);
@@ -146,18 +175,31 @@ struct SilkLanes
         // sample and envelope. Two frames' chains side by side, and the next pair's recursions, fill the
         // time each waits on its results.
         int k = 0;
+        for (; k + 3 < frames; k += 4)
+        {
+            const P y[4] = { next (k), next (k + 1), next (k + 2), next (k + 3) };
+            const P level[4] = { follow (absolute (y[0])), follow (absolute (y[1])), follow (absolute (y[2])),
+                                 follow (absolute (y[3])) };
+            const auto limited = limit (FourFrames { { level[0], level[1] }, { level[2], level[3] } },
+                                        FourFrames { { y[0], y[1] }, { y[2], y[3] } }, c);
+            take (k, y[0], darken (limited.first.first));
+            take (k + 1, y[1], darken (limited.first.second));
+            take (k + 2, y[2], darken (limited.second.first));
+            take (k + 3, y[3], darken (limited.second.second));
+        }
         for (; k + 1 < frames; k += 2)
         {
-            const auto first = P::loadAligned (y + 2 * k), second = P::loadAligned (y + 2 * k + 2);
+            const auto first = next (k);
+            const auto second = next (k + 1);
             const auto level = TwoFrames { follow (absolute (first)), follow (absolute (second)) };
             const auto limited = limit (level, TwoFrames { first, second }, c);
-            darken (limited.first).storeAligned (out + 2 * k);
-            darken (limited.second).storeAligned (out + 2 * k + 2);
+            take (k, first, darken (limited.first));
+            take (k + 1, second, darken (limited.second));
         }
         if (k < frames)
         {
-            const auto sample = P::loadAligned (y + 2 * k);
-            darken (limit (follow (absolute (sample)), sample, c)).storeAligned (out + 2 * k);
+            const auto sample = next (k);
+            take (k, sample, darken (limit (follow (absolute (sample)), sample, c)));
         }
     }
 };

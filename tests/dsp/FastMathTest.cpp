@@ -145,6 +145,70 @@ namespace
         }
     }
 
+    /** The narrow-domain variants the shapers use, each over the whole domain it is given, against the
+        C library: exp of x <= 0, log of normal doubles, ln (1 + t) for t in [0, 1], at both accuracies. */
+    TEST (FastMath, NarrowVariantsMatchTheLibraryOverTheirWholeDomains)
+    {
+        struct Variant
+        {
+            const char* name;
+            DoublePair (*f) (DoublePair);
+            double (*reference) (double);
+            std::vector<double> xs;
+            double bound;
+        };
+        const auto logOfOnePlusReference = [] (double t) { return std::log (1.0 + t); };
+        auto nonPositive = probes (-20.0, std::log10 (708.0), false, -708.0, 0.0);
+        for (auto& x : nonPositive)
+            x = -std::abs (x);
+        auto unitInterval = probes (-20.0, 0.0, false, 0.0, 1.0);
+        unitInterval.push_back (0.0);
+        unitInterval.push_back (1.0);
+        unitInterval.push_back (std::sqrt (2.0) - 1.0);
+        auto normals = probes (std::log10 (smallestNormal), 308.2, false, 0.5, 2.0);
+        normals.push_back (smallestNormal);
+        normals.push_back (std::numeric_limits<double>::max());
+
+        constexpr auto reduced = fastmath::Accuracy::reduced;
+        const auto exp = [] (double x) { return std::exp (x); };
+        const auto log = [] (double x) { return std::log (x); };
+        const Variant variants[] = {
+            { "expOfNonPositive", fastmath::expOfNonPositive, exp, nonPositive, 1.0e-15 },
+            { "logOfNormal", fastmath::logOfNormal, log, normals, 1.0e-15 },
+            { "logOfOnePlus", fastmath::logOfOnePlus, logOfOnePlusReference, unitInterval, 1.0e-15 },
+            // The shorter polynomials: the bounds their fits promise, with room for the evaluation's rounding.
+            { "expOfNonPositive, reduced", fastmath::expOfNonPositive<DoublePair, reduced>, exp, nonPositive, 2.0e-14 },
+            { "logOfNormal, reduced", fastmath::logOfNormal<DoublePair, reduced>, log, normals, 1.1e-13 },
+            { "logOfOnePlus, reduced", fastmath::logOfOnePlus<DoublePair, reduced>, logOfOnePlusReference, unitInterval,
+              1.1e-13 },
+        };
+        for (const auto& v : variants)
+        {
+            Accuracy accuracy;
+            for (const auto x : v.xs)
+            {
+                const auto [got, partner] = onLanes (v.f, x, v.xs.front());
+                accuracy.add (got, v.reference (x), x);
+                EXPECT_EQ (partner, v.f (DoublePair::broadcast (v.xs.front())).low());
+            }
+            std::printf ("%s: worst relative error %.3g at x = %.17g\n", v.name, accuracy.worstRelative,
+                         accuracy.worstAt);
+            EXPECT_LT (accuracy.worstRelative, v.bound) << v.name << " at x = " << accuracy.worstAt;
+        }
+
+        // Below -708 the exponential stays at e^-708, a normal double: never a denormal, never 0.
+        for (const auto x : { -708.0000001, -745.2, -1.0e308, -inf })
+        {
+            const auto got = onLanes (fastmath::expOfNonPositive, x, 0.0).first;
+            EXPECT_GE (got, smallestNormal) << x;
+            EXPECT_NEAR (got, std::exp (-708.0), 1.0e-15 * std::exp (-708.0)) << x;
+        }
+        EXPECT_EQ (onLanes (fastmath::expOfNonPositive, 0.0, -1.0).first, 1.0);
+        EXPECT_TRUE (std::isnan (onLanes (fastmath::expOfNonPositive, nan, 0.0).first));
+        EXPECT_EQ (onLanes (fastmath::logOfOnePlus, 0.0, 1.0).first, 0.0);
+        EXPECT_EQ (onLanes (fastmath::logOfNormal, 1.0, 2.0).first, 0.0);
+    }
+
     TEST (FastMath, TanhFollowsTheOneExponentialFormulaAndSaturatesToExactlyOne)
     {
         // Against std::tanh: (1 - e) / (1 + e) loses relative accuracy as 1e-16 / |x| towards 0 (the

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace corvo
 {
@@ -155,6 +157,50 @@ namespace
             }
     }
 
+    /** The two-lane table shape of the band loops gives tableShaper's result bit for bit in each lane,
+        whichever region (fine table, blend, coarse table, beyond it, non-finite) the other lane is in. */
+    TEST (TableShaper, BothLanesGiveTheScalarResultBitForBitInEveryPairOfRegions)
+    {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        const double xs[] = { 0.0,
+                              -0.0,
+                              1.0e-300,
+                              0.001,
+                              -0.0537,
+                              0.0899999,
+                              0.09,
+                              0.1,
+                              -0.11,
+                              0.124999,
+                              0.125,
+                              -0.125,
+                              0.5,
+                              -0.97,
+                              1.2499,
+                              1.25,
+                              -1.25,
+                              1.3,
+                              -40.0,
+                              1.0e300,
+                              inf,
+                              -inf,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              0.0703125 };
+        for (const auto colour : tableColours)
+            for (int depth = 0; depth < shaperTableDepths; ++depth)
+            {
+                SCOPED_TRACE (::testing::Message() << colourName (colour) << " depth " << depth);
+                const TableShape shape { shaperTablesFor (colour, depth) };
+                for (const auto a : xs)
+                    for (const auto b : xs)
+                    {
+                        const auto lanes = shape (DoublePair::of (a, b));
+                        EXPECT_EQ (lanes.low(), shape (a)) << a << " beside " << b;
+                        EXPECT_EQ (lanes.high(), shape (b)) << b << " beside " << a;
+                    }
+            }
+    }
+
     TEST (TableLookup, NonFiniteInputGivesZero)
     {
         const auto* p = warmCoarseTables[0];
@@ -236,6 +282,48 @@ namespace
             EXPECT_LT (peak, 1.18 * ceiling);
             EXPECT_LT (settled, peak);
         }
+    }
+
+    /** SilkLanes runs the limiter in logarithms; SilkState::process takes the direct form with the C
+        library's exp and log. Fed the same signal, from samples far below the compressor's threshold to
+        ones far beyond anything float audio holds (where the direct form's intermediate power is huge),
+        the two must agree to far below float precision, and the lanes must give finite values only, with
+        nothing denormal. */
+    TEST (SilkChain, LanesFollowTheDirectFormFromTinyToHugeSamples)
+    {
+        constexpr double fs = 384000.0;
+        constexpr int frames = 4000;
+        for (int depth = 0; depth < satDepthCount; ++depth)
+            for (const double amplitude : { 1.0e-290, 1.0e-9, 0.01, 0.3, 3.0, 1.0e6, 1.0e30, 1.0e120 })
+            {
+                SCOPED_TRACE (::testing::Message() << "depth " << depth << ", amplitude " << amplitude);
+                const auto c = SilkCoefficients::make (fs, satModeParams (depth));
+                std::vector<double> input ((size_t) (2 * frames)), lanesOut (input.size());
+                for (int k = 0; k < frames; ++k)
+                {
+                    // A swell, so the compressor switches in and out, on a tone, with the right channel
+                    // quieter and of the other sign.
+                    const auto swell = 0.5 + 0.5 * std::sin (2.0 * M_PI * 40.0 * k / fs);
+                    input[(size_t) (2 * k)] = amplitude * swell * std::sin (2.0 * M_PI * 2000.0 * k / fs);
+                    input[(size_t) (2 * k + 1)] = -0.3 * input[(size_t) (2 * k)];
+                }
+
+                std::array<SilkState, 2> states {};
+                auto lanes = SilkLanes::load (states, 2);
+                lanes.run (input.data(), lanesOut.data(), frames, c);
+
+                double worst = 0.0, peak = 0.0;
+                for (int k = 0; k < 2 * frames; ++k)
+                {
+                    const auto expected = states[(size_t) (k & 1)].process (input[(size_t) k], c);
+                    const auto got = lanesOut[(size_t) k];
+                    ASSERT_TRUE (std::isfinite (got)) << "sample " << k;
+                    EXPECT_FALSE (got != 0.0 && std::abs (got) < std::numeric_limits<double>::min()) << k;
+                    worst = std::max (worst, std::abs (got - expected));
+                    peak = std::max (peak, std::abs (expected));
+                }
+                EXPECT_LE (worst, 1.0e-12 * std::max (peak, 1.0e-300)) << "peak " << peak;
+            }
     }
 
 } // namespace
