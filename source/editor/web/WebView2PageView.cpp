@@ -546,8 +546,7 @@ void WebView2PageView::followWindow()
         return;
     auto* controller = browser->controller.get();
     auto* window = (HWND) peer->getNativeHandle();
-    if (window != browser->parentWindow
-        && SUCCEEDED (controller->lpVtbl->put_ParentWindow (controller, window)))
+    if (window != browser->parentWindow && SUCCEEDED (controller->lpVtbl->put_ParentWindow (controller, window)))
         browser->parentWindow = window;
 
     RECT place {};
