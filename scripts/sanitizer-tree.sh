@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the sanitizer tree: clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer over everything, JUCE's modules included, and the fuzz targets.
+# UndefinedBehaviorSanitizer over our code (JUCE's modules plain, at -O1: cmake/Sanitizers.cmake),
+# and the fuzz targets.
 # scripts/sanitize.sh runs the test suites in it and scripts/fuzz.sh its fuzzers.
 # Usage: scripts/sanitizer-tree.sh [ninja targets...]; prints nothing but the build's own output.
 set -euo pipefail

@@ -493,7 +493,17 @@ struct FakeController : Fake<ICoreWebView2Controller>
                 ++state.focusMoves;
                 return S_OK;
             };
-            t.NotifyParentWindowPositionChanged = [] (ICoreWebView2Controller*) { return S_OK; };
+            t.put_ParentWindow = [] (ICoreWebView2Controller*, HWND parent)
+            {
+                state.parentWindow = parent;
+                ++state.parentChanges;
+                return S_OK;
+            };
+            t.NotifyParentWindowPositionChanged = [] (ICoreWebView2Controller*)
+            {
+                ++state.parentMoves;
+                return S_OK;
+            };
             t.Close = [] (ICoreWebView2Controller* c)
             {
                 ++state.controllersClosed;

@@ -40,7 +40,11 @@ struct State
     std::string entryPoint;
     int controllersCreated = 0;
     std::wstring userDataFolder;
+    /** The window the view is a child of: the one it was created in, then any it was moved to. */
     HWND parentWindow = nullptr;
+    /** Times the view was moved to another window, and told its window moved on the screen. */
+    int parentChanges = 0;
+    int parentMoves = 0;
     std::vector<std::wstring> navigations;
     std::vector<std::wstring> documentScripts;
     std::vector<std::wstring> executedScripts;

@@ -27,7 +27,7 @@ class BrowserWindow : public juce::Component
 {
 public:
     explicit BrowserWindow (WebBrowserComponent::Options options,
-                            const juce::File& runtimeSearchFolder = fakeRuntimeFolder)
+                            const juce::File& runtimeSearchFolder = fakeRuntimeFolder, void* nativeParent = nullptr)
     {
         browser = std::make_unique<WebBrowserComponent> (
             options
@@ -37,7 +37,7 @@ public:
                     juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sorrel-webview2-test")));
         addAndMakeVisible (*browser);
         setBounds (40, 30, 400, 300);
-        addToDesktop (0);
+        addToDesktop (0, nativeParent);
         setVisible (true);
     }
 
@@ -84,10 +84,10 @@ protected:
     const fakewebview2::State& state() const { return fake.state(); }
 
     /** A window whose view is up: environment and view made, backend script in, page requested. */
-    std::unique_ptr<BrowserWindow> openWindow()
+    std::unique_ptr<BrowserWindow> openWindow (void* nativeParent = nullptr)
     {
         fake.reset ({});
-        auto window = std::make_unique<BrowserWindow> (pageOptions());
+        auto window = std::make_unique<BrowserWindow> (pageOptions(), fakeRuntimeFolder, nativeParent);
         window->browser->goToURL (WebBrowserComponent::getResourceProviderRoot() + "index.html");
         EXPECT_TRUE (pumpUntil ([this] { return ! state().navigations.empty(); })) << "the page was never requested";
         return window;
@@ -197,6 +197,39 @@ TEST_F (WebView2PageViewTest, TheViewFollowsBoundsVisibilityAndFocus)
     EXPECT_EQ (state().focusMoves, focusMoves + 1);
 
     closeAndExpectNothingHeld (std::move (window));
+}
+
+TEST_F (WebView2PageViewTest, TheViewHearsOfItsHostWindowMovingAndMovesToAnotherWindow)
+{
+    // A host's window, not a component of ours: the editor's window is its child, as in a plug-in.
+    auto* hostWindow = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 500,
+                                        nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (hostWindow, nullptr);
+    auto window = openWindow (hostWindow);
+    ASSERT_TRUE (pumpUntil ([this] { return state().parentMoves > 0; })) << "the window's first place was not told";
+
+    const auto movesBefore = state().parentMoves;
+    SetWindowPos (hostWindow, nullptr, 180, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE (pumpUntil ([&] { return state().parentMoves > movesBefore; }))
+        << "the host's window moved and the runtime was not told";
+
+    // The browser handed to another top-level window takes its view along.
+    juce::Component other;
+    other.setBounds (60, 60, 420, 320);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    auto* browser = window->browser.get();
+    window->removeChildComponent (browser);
+    other.addAndMakeVisible (browser);
+    EXPECT_EQ (state().parentChanges, 1);
+    EXPECT_EQ (state().parentWindow, (HWND) other.getPeer()->getNativeHandle());
+    other.removeChildComponent (browser);
+    window->addAndMakeVisible (browser);
+    EXPECT_EQ (state().parentChanges, 2);
+    EXPECT_EQ (state().parentWindow, (HWND) window->getPeer()->getNativeHandle());
+
+    closeAndExpectNothingHeld (std::move (window));
+    DestroyWindow (hostWindow);
 }
 
 TEST_F (WebView2PageViewTest, TheBrowserProcessEndingShowsTheMessageAndClosesTheView)

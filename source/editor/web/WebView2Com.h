@@ -136,7 +136,7 @@ struct ICoreWebView2Controller
         UnusedSlot add_AcceleratorKeyPressed;
         UnusedSlot remove_AcceleratorKeyPressed;
         UnusedSlot get_ParentWindow;
-        UnusedSlot put_ParentWindow;
+        HRESULT (STDMETHODCALLTYPE* put_ParentWindow) (ICoreWebView2Controller*, HWND parentWindow);
         HRESULT (STDMETHODCALLTYPE* NotifyParentWindowPositionChanged) (ICoreWebView2Controller*);
         HRESULT (STDMETHODCALLTYPE* Close) (ICoreWebView2Controller*);
         HRESULT (STDMETHODCALLTYPE* get_CoreWebView2) (ICoreWebView2Controller*, ICoreWebView2** coreWebView2);
@@ -390,6 +390,7 @@ SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, put_IsVisible, 4);
 SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, get_Bounds, 5);
 SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, put_Bounds, 6);
 SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, MoveFocus, 12);
+SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, put_ParentWindow, 22);
 SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, NotifyParentWindowPositionChanged, 23);
 SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, Close, 24);
 SORREL_WEBVIEW2_SLOT (ICoreWebView2Controller, get_CoreWebView2, 25);

@@ -185,6 +185,9 @@ struct WebView2PageView::Browser
     std::optional<WebView2Library> library;
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
+    /** The window the view is a child of, and that window's place on the screen when last seen. */
+    HWND parentWindow = nullptr;
+    RECT parentPlace {};
     ComRef<ICoreWebView2> webView;
     EventRegistrationToken messageToken {}, navigationToken {}, resourceToken {}, processFailedToken {};
     bool creatingController = false;
@@ -217,17 +220,28 @@ struct WebView2PageView::Browser
     }
 };
 
-/** Follows this component and its ancestors: bounds, the window it is in, visibility. */
-class WebView2PageView::Watcher final : public juce::ComponentMovementWatcher
+/** Follows this component and its ancestors (bounds, the window it is in, visibility), and the
+    window's place on the screen. A plug-in's window is a child of the host's, which is no component
+    of ours and tells us nothing when it moves, so its place is looked at a few times a second: the
+    runtime places the page's pop-ups (menus, lists) from it. */
+class WebView2PageView::Watcher final : public juce::ComponentMovementWatcher, private juce::Timer
 {
 public:
-    explicit Watcher (WebView2PageView& v) : juce::ComponentMovementWatcher (&v), view (v) {}
+    explicit Watcher (WebView2PageView& v) : juce::ComponentMovementWatcher (&v), view (v)
+    {
+        startTimer (windowPlaceCheckMs);
+    }
 
-    void componentMovedOrResized (bool, bool) override { view.updateBounds(); }
+    void componentMovedOrResized (bool, bool) override
+    {
+        view.updateBounds();
+        view.followWindow();
+    }
 
     void componentPeerChanged() override
     {
         view.createControllerWhenPossible();
+        view.followWindow();
         view.updateBounds();
         view.updateVisibility();
     }
@@ -242,6 +256,10 @@ public:
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
 
 private:
+    static constexpr int windowPlaceCheckMs = 200;
+
+    void timerCallback() override { view.followWindow(); }
+
     WebView2PageView& view;
 };
 
@@ -454,6 +472,7 @@ void WebView2PageView::createControllerWhenPossible()
             v->lpVtbl->add_ProcessFailed (v, processFailed.get(), &b.processFailedToken);
             v->lpVtbl->AddWebResourceRequestedFilter (v, resourceFilter, webResourceContextAll);
 
+            self->followWindow();
             self->updateBounds();
             self->updateVisibility();
 
@@ -486,8 +505,9 @@ void WebView2PageView::createControllerWhenPossible()
             return S_OK;
         });
 
+    browser->parentWindow = (HWND) peer->getNativeHandle();
     if (const auto result = browser->environment->lpVtbl->CreateCoreWebView2Controller (
-            browser->environment.get(), (HWND) peer->getNativeHandle(), handler.get());
+            browser->environment.get(), browser->parentWindow, handler.get());
         FAILED (result))
         fail ("creating the WebView2 view failed (" + hex (result) + ")");
 }
@@ -517,6 +537,24 @@ void WebView2PageView::updateBounds()
         (peer->getAreaCoveredBy (*this).toDouble() * peer->getPlatformScaleFactor()).getSmallestIntegerContainer();
     const RECT bounds { area.getX(), area.getY(), area.getRight(), area.getBottom() };
     browser->controller->lpVtbl->put_Bounds (browser->controller.get(), bounds);
+}
+
+void WebView2PageView::followWindow()
+{
+    auto* peer = getPeer();
+    if (! browser->controller || peer == nullptr)
+        return;
+    auto* controller = browser->controller.get();
+    auto* window = (HWND) peer->getNativeHandle();
+    if (window != browser->parentWindow && SUCCEEDED (controller->lpVtbl->put_ParentWindow (controller, window)))
+        browser->parentWindow = window;
+
+    RECT place {};
+    if (GetWindowRect (window, &place) && ! EqualRect (&place, &browser->parentPlace))
+    {
+        browser->parentPlace = place;
+        controller->lpVtbl->NotifyParentWindowPositionChanged (controller);
+    }
 }
 
 void WebView2PageView::updateVisibility()

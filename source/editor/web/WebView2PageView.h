@@ -18,7 +18,9 @@ namespace corvo::web
     the way (no runtime, the apartment, the environment or the view not created, the browser's process
     ending later) is reported to the browser once, which then shows "The editor view could not start:
     <reason>"; audio is never involved. The view is a child window of this component's peer: it
-    follows the component's place in that window, and its visibility, including its ancestors'.
+    follows the component's place in that window, and its visibility, including its ancestors'; it
+    moves with the component to another window, and tells the runtime when the window moves on the
+    screen.
 
     Threading: message thread only.
 */
@@ -52,6 +54,7 @@ private:
     void fail (const juce::String& reason);
     void createControllerWhenPossible();
     void updateBounds();
+    void followWindow();
     void updateVisibility();
 
     juce::File runtimeSearchFolder;
