@@ -102,6 +102,16 @@ std::vector<PartitionLayout> candidateLayouts (int kernelLength, int delay, int 
     return layouts;
 }
 
+double estimatedTransformCost (int size) noexcept
+{
+    return fftCostPerPoint (size) * size;
+}
+
+double estimatedProductCost (int bins) noexcept
+{
+    return multiplyAddNanosecondsPerBin * bins;
+}
+
 double estimatedCost (const PartitionLayout& layout, int kernelLength) noexcept
 {
     double cost = 0.0;
@@ -114,8 +124,8 @@ double estimatedCost (const PartitionLayout& layout, int kernelLength) noexcept
         const auto used = std::min (level.count, (kernelLength - first + level.size - 1) / level.size);
         const auto fftSize = 2 * level.size;
         // A forward and an inverse transform of 2N points, and `used` products of N + 1 bins, per N samples.
-        cost += 2.0 * fftCostPerPoint (fftSize) * fftSize / level.size;
-        cost += used * multiplyAddNanosecondsPerBin * (level.size + 1) / level.size;
+        cost += 2.0 * estimatedTransformCost (fftSize) / level.size;
+        cost += used * estimatedProductCost (level.size + 1) / level.size;
     }
     return cost;
 }
