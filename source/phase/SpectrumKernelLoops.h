@@ -58,5 +58,18 @@ namespace
         for (; j < count; ++j)
             sumOne (a[j], b[j], acc, bins, st);
     }
+
+    inline double dotProduct (const double* __restrict h, const double* __restrict x, int n) noexcept
+    {
+        constexpr int lanes = 8;
+        double sums[lanes] = {};
+        for (int k = 0; k < n; k += lanes)
+            for (int j = 0; j < lanes; ++j)
+                sums[j] += h[k + j] * x[k + j];
+        double sum = 0.0;
+        for (const auto partial : sums)
+            sum += partial;
+        return sum;
+    }
 } // namespace
 } // namespace corvo::phase::spectrum

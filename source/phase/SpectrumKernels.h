@@ -24,6 +24,15 @@ using ProductSum = void (*) (const float* const* a, const float* const* b, int c
 /** The product sum of a path. */
 ProductSum productSumFor (SimdPath path) noexcept;
 
+/** The sum of h[k] x[k] over k < n (a multiple of 8), in eight independent partial sums (lane k mod
+    8) added together at the end: the natural-phase engine's direct head, one output sample each. The
+    baseline path rounds every product and addition; the AVX2 path fuses them, which agrees with it
+    to double-precision rounding. */
+using DotProduct = double (*) (const double* h, const double* x, int n) noexcept;
+
+/** The dot product of a path. */
+DotProduct dotProductFor (SimdPath path) noexcept;
+
 /** The functions each instruction-set file defines. */
 namespace spectrum
 {
@@ -31,6 +40,8 @@ namespace spectrum
                              size_t binStride) noexcept;
     void productSumAvx2 (const float* const* a, const float* const* b, int count, float* acc, int bins,
                          size_t binStride) noexcept;
+    double dotProductBaseline (const double* h, const double* x, int n) noexcept;
+    double dotProductAvx2 (const double* h, const double* x, int n) noexcept;
 } // namespace spectrum
 
 } // namespace corvo::phase

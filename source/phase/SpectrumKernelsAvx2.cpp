@@ -1,4 +1,5 @@
-// The product sum on the AVX2 path: eight bins to a vector, multiply-adds fused. This file alone is
+// The product sum (eight bins to a vector) and dot product (four doubles) on the AVX2 path,
+// multiply-adds fused. This file alone is
 // compiled with AVX2 and FMA enabled; it runs only where activeSimdPath() chose it.
 
 #include "phase/SpectrumKernelLoops.h"
@@ -11,6 +12,11 @@ void spectrum::productSumAvx2 (const float* const* a, const float* const* b, int
                                size_t binStride) noexcept
 {
     productSum (a, b, count, acc, bins, binStride);
+}
+
+double spectrum::dotProductAvx2 (const double* h, const double* x, int n) noexcept
+{
+    return dotProduct (h, x, n);
 }
 
 } // namespace corvo::phase

@@ -73,4 +73,33 @@ TEST (SpectrumKernels, ProductSumAgreesWithMultiplyAccumulateOnEveryPath)
             }
         }
 }
+
+TEST (SpectrumKernels, DotProductAgreesWithAPlainSumOnEveryPath)
+{
+    std::mt19937 random (13);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    for (const auto n : { 0, 8, 128, 1024 })
+    {
+        SCOPED_TRACE (n);
+        std::vector<double> h ((size_t) n), x ((size_t) n);
+        for (int k = 0; k < n; ++k)
+        {
+            h[(size_t) k] = uniform (random);
+            x[(size_t) k] = uniform (random);
+        }
+        // Lane k mod 8, then the lanes in order: the baseline's very roundings.
+        double lanes[8] = {};
+        for (int k = 0; k < n; ++k)
+            lanes[k % 8] += h[(size_t) k] * x[(size_t) k];
+        double expected = 0.0;
+        for (const auto lane : lanes)
+            expected += lane;
+
+        EXPECT_EQ (dotProductFor (SimdPath::baseline) (h.data(), x.data(), n), expected);
+        if (avx2Available())
+        {
+            EXPECT_NEAR (dotProductFor (SimdPath::avx2) (h.data(), x.data(), n), expected, 1e-13 * (n + 1));
+        }
+    }
+}
 } // namespace
