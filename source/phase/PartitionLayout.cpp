@@ -12,6 +12,10 @@ namespace
     // Measured on the reference machine (2-core Xeon VM, FFTW 3.3.10 single precision, FFTW_ESTIMATE
     // plans, see BENCHMARKS.md): one real transform, forward or inverse, in ns per point, by log2 of
     // its size from 2^8 on; and one complex multiply-add of the split-layout inner loop in ns per bin.
+    // The committed wisdom's plans (RealFft) now run the transforms up to 2^15 in about half that,
+    // but the model leaves out each level's fixed work around its transforms (the spectra's
+    // conversions, the output ring), and fed those figures it chose a natural-phase layout at 96 kHz
+    // that measured slower; these figures, which weigh a transform more, keep choosing the faster.
     constexpr double fftNanosecondsPerPoint[] = { 1.5, 1.6, 1.8, 1.8, 1.9, 2.2, 2.0, 3.1, 3.2, 3.4, 3.6 };
     constexpr int smallestTabulatedOrder = 8;
     constexpr double multiplyAddNanosecondsPerBin = 0.45;

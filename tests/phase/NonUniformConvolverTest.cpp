@@ -24,10 +24,11 @@ using namespace corvo::phase::reference;
 
 constexpr double tolerance = 4e-5;
 
-/** Runs `x` through the convolver in host blocks of `blockSize`, collecting ticks as the engines do.
-    `switchAt`: from that tick on the lane of bank 1 is read instead of bank 0's (-1: never). */
+/** Runs `x` through one channel of the convolver in host blocks of `blockSize`, collecting ticks as
+    the engines do. `switchAt`: from that tick on the lane of bank 1 is read instead of bank 0's (-1:
+    never). */
 std::vector<double> convolveInBlocks (NonUniformConvolver& convolver, const std::vector<double>& x, int blockSize,
-                                      int switchAt = -1, int pauseFrom = -1, int pauseTo = -1)
+                                      int switchAt = -1, int pauseFrom = -1, int pauseTo = -1, int channel = 0)
 {
     const auto T = convolver.tick();
     std::vector<double> y (x.size(), 0.0), input ((size_t) T);
@@ -42,13 +43,13 @@ std::vector<double> convolveInBlocks (NonUniformConvolver& convolver, const std:
             y[n] = (double) output[(size_t) position];
             if (++position == T)
             {
-                convolver.pushInput (0, input.data());
+                convolver.pushInput (channel, input.data());
                 const auto bank = switchAt >= 0 && tick >= switchAt ? 1 : 0;
                 if (tick >= pauseFrom && tick < pauseTo)
                     std::fill (output.begin(), output.end(), 0.0f);
                 else
-                    convolver.convolve (0, bank, bank, output.data());
-                convolver.endTick (0);
+                    convolver.convolve (channel, bank, bank, output.data());
+                convolver.endTick (channel);
                 position = 0;
                 ++tick;
             }
@@ -100,10 +101,16 @@ TEST (NonUniformConvolver, EveryLayoutEqualsDirectConvolutionAtEveryBlockSize)
         {
             SCOPED_TRACE (::testing::Message() << "layout of " << layout.levels.size() << " levels, last "
                                                << layout.levels.back().size << ", block " << blockSize);
+            // Two channels: the second's periods and products are planned around the first's.
             NonUniformConvolver convolver;
-            convolver.prepare (layout, 1);
-            convolver.loadKernel (0, 0, kernel.data(), kernelLength);
-            EXPECT_LT (largestDifference (convolveInBlocks (convolver, x, blockSize), reference), tolerance);
+            convolver.prepare (layout, 2);
+            for (int c = 0; c < 2; ++c)
+            {
+                convolver.loadKernel (0, c, kernel.data(), kernelLength);
+                EXPECT_LT (largestDifference (convolveInBlocks (convolver, x, blockSize, -1, -1, -1, c), reference),
+                           tolerance)
+                    << "channel " << c;
+            }
         }
 }
 
