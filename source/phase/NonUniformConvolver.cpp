@@ -363,9 +363,15 @@ void NonUniformConvolver::addToRing (Lane& lane, int level, float* sum, std::int
     const auto* result = timeWork.get() + lv.size;
     const auto mask = ringLength - 1;
     auto* ring = lane.ring.get();
-    const auto skip = (int) std::clamp<std::int64_t> (now - firstTime, 0, lv.size);
-    for (int k = skip; k < lv.size; ++k)
-        ring[(firstTime + k) & mask] += result[k];
+    // In the ring's contiguous pieces, so the additions vectorise.
+    for (auto k = (int) std::clamp<std::int64_t> (now - firstTime, 0, lv.size); k < lv.size;)
+    {
+        const auto at = (int) ((firstTime + k) & mask);
+        const auto piece = std::min (lv.size - k, ringLength - at);
+        for (int j = 0; j < piece; ++j)
+            ring[at + j] += result[k + j];
+        k += piece;
+    }
 }
 
 void NonUniformConvolver::rebuild (Channel& cs, Lane& lane, const Kernel& kernel) noexcept
@@ -447,14 +453,10 @@ void NonUniformConvolver::convolve (int channel, int bank, int tag, float* outpu
         }
     }
 
-    const auto mask = ringLength - 1;
-    auto* ring = lane.ring.get();
-    for (int k = 0; k < T; ++k)
-    {
-        auto& v = ring[(now + k) & mask];
-        output[k] = v;
-        v = 0.0f;
-    }
+    // Ticks divide the ring (both powers of two), so a tick's output never wraps.
+    auto* ring = lane.ring.get() + (now & (ringLength - 1));
+    std::copy (ring, ring + T, output);
+    std::fill (ring, ring + T, 0.0f);
 
     lane.tag = tag;
     lane.ranThisTick = true;
