@@ -110,7 +110,9 @@ namespace
     }
 
     /** Adds the committed wisdom to FFTW's, once per process, before our first plan; the caller holds
-        the planner lock. False when this FFTW refuses it (another version or build of the library). */
+        the planner lock. False when this FFTW refuses it (another version or build of the library).
+        FFTW's wisdom belongs to the process: the host's own plans of these sizes may use it too, as
+        they may use any other plug-in's, which changes nothing but their choice of algorithm. */
     bool importCommittedWisdom() noexcept
     {
         static const bool imported = fftwf_import_wisdom_from_string (fftPlanWisdom()) != 0;
