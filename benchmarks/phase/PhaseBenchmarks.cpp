@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -204,7 +205,7 @@ void partitionedEngineBlocks (benchmark::State& state)
     std::vector<double> noise ((size_t) (2 * block)), work (noise.size());
     for (auto& v : noise)
         v = 0.25 * uniform (random);
-    std::vector<double> times;
+    std::vector<double> times, ordered;
     for (auto _ : state)
     {
         times.clear();
@@ -219,13 +220,29 @@ void partitionedEngineBlocks (benchmark::State& state)
             benchmark::DoNotOptimize (work.data());
         }
     }
-    std::sort (times.begin(), times.end());
+    if (std::getenv ("SORREL_BLOCK_PROFILE") != nullptr)
+    {
+        // By position in the 16-block cycle the largest partitions' periods repeat on.
+        const size_t cycle = (size_t) std::max (1, 16 * 512 / block);
+        for (size_t p = 0; p < cycle; ++p)
+        {
+            double s = 0.0;
+            int n = 0;
+            for (size_t i = p; i < times.size(); i += cycle, ++n)
+                s += times[i];
+            std::fprintf (stderr, "%zu:%.1f ", p, s / n);
+        }
+        std::fprintf (stderr, "\n");
+    }
+    ordered = times;
+    std::sort (ordered.begin(), ordered.end());
     double sum = 0.0;
-    for (const auto t : times)
+    for (const auto t : ordered)
         sum += t;
-    state.counters["meanUs"] = sum / (double) times.size();
-    state.counters["p99Us"] = times[times.size() * 99 / 100];
-    state.counters["maxUs"] = times.back();
+    state.counters["meanUs"] = sum / (double) ordered.size();
+    state.counters["p50Us"] = ordered[ordered.size() / 2];
+    state.counters["p99Us"] = ordered[ordered.size() * 99 / 100];
+    state.counters["maxUs"] = ordered.back();
 }
 } // namespace
 

@@ -71,7 +71,7 @@ BandRequest BandFilterBank::readRequest (const ParameterPointers& params, const 
     auto r = readSettings (params.bands[(size_t) index], index);
     r.dynamicOffsetDb = context.dynGainDb[(size_t) index];
 
-    if (context.phaseMode == naturalPhaseMode)
+    if (context.phaseMode == PhaseMode::naturalPhase)
     {
         const bool inKernel = ((context.iirBandMask >> index) & 1u) != 0;
         const auto& b = bands[(size_t) index];

@@ -2,6 +2,7 @@
 
 #include "dsp/BandFilter.h"
 #include "parameters/ParameterPointers.h"
+#include "phase/PhaseMode.h"
 
 #include <array>
 #include <cstdint>
@@ -9,14 +10,11 @@
 namespace corvo
 {
 
-/** Phase-mode index of "Natural Phase", the one mode whose kernel decides which bands run as IIR. */
-constexpr int naturalPhaseMode = 1;
-
 /** What a block's band update needs besides the parameters. */
 struct BandUpdateContext
 {
-    /** Phase mode in effect, 0 to 3. */
-    int phaseMode = 0;
+    /** Phase mode in effect; in natural phase the kernel decides which bands run as IIR. */
+    PhaseMode phaseMode = PhaseMode::zeroLatency;
 
     /** Natural phase only: bit j set when band j runs in the IIR path, as the kernel in place says
         (or, with no kernel of that mode in place, the bands switched on). */

@@ -37,7 +37,7 @@ namespace
 } // namespace
 
 void runEqBandSections (BandFilterBank& bank, const ParameterPointers& params, double* const* work, int numChannels,
-                        int numSamples, int phaseMode, std::uint32_t iirBandMask,
+                        int numSamples, PhaseMode phaseMode, std::uint32_t iirBandMask,
                         StereoCascadeList& stereoBands) noexcept
 {
     stereoBands.clear();
@@ -47,7 +47,7 @@ void runEqBandSections (BandFilterBank& bank, const ParameterPointers& params, d
         if (bank.sectionCount (j) < 1)
             continue;
 
-        if (phaseMode == 1 && (iirBandMask & (1u << j)) == 0)
+        if (phaseMode == PhaseMode::naturalPhase && (iirBandMask & (1u << j)) == 0)
             continue;
 
         const auto routing = readChoice (params.bands[(size_t) j].chan, 3);

@@ -21,7 +21,7 @@ namespace corvo
     Threading: audio thread. Allocates nothing; `stereoBands` is scratch space owned by the caller.
 */
 void runEqBandSections (BandFilterBank& bank, const ParameterPointers& params, double* const* work, int numChannels,
-                        int numSamples, int phaseMode, std::uint32_t iirBandMask,
+                        int numSamples, PhaseMode phaseMode, std::uint32_t iirBandMask,
                         StereoCascadeList& stereoBands) noexcept;
 
 } // namespace corvo

@@ -167,8 +167,8 @@ bool DynamicDeltas::anyActive() const noexcept
     return std::any_of (deltas.begin(), deltas.end(), [] (const DynamicDelta& d) { return d.sectionCount() > 0; });
 }
 
-void DynamicDeltas::updateDynamicDeltas (const ParameterPointers& params, const DynamicBands& dynamics, int phaseMode,
-                                         std::uint32_t iirBandMask) noexcept
+void DynamicDeltas::updateDynamicDeltas (const ParameterPointers& params, const DynamicBands& dynamics,
+                                         PhaseMode phaseMode, std::uint32_t iirBandMask) noexcept
 {
     // The global amount as it stands (unsmoothed): the kernel is designed from the same value.
     const auto amount = std::clamp (readFinite (params.amount, defaultAmountPercent) / 100.0f, 0.0f, maxAmountFactor);
@@ -178,7 +178,7 @@ void DynamicDeltas::updateDynamicDeltas (const ParameterPointers& params, const 
         const auto& band = params.bands[(size_t) j];
 
         // Natural phase: a band in the IIR set has its offset designed into its own sections.
-        const bool offsetInSections = phaseMode == 1 && ((iirBandMask >> j) & 1u) != 0;
+        const bool offsetInSections = phaseMode == PhaseMode::naturalPhase && ((iirBandMask >> j) & 1u) != 0;
 
         DeltaRequest r;
         r.offsetDb = isDynamicBand (band) && ! offsetInSections ? dynamics.gainDb (j) : 0.0f;

@@ -2,6 +2,7 @@
 
 #include "design/Biquad.h"
 #include "parameters/ParameterPointers.h"
+#include "phase/PhaseMode.h"
 
 #include <array>
 #include <cstdint>
@@ -87,7 +88,7 @@ public:
     void reset() noexcept;
 
     /** Once per block in the FIR modes, from the offsets the detectors left. */
-    void updateDynamicDeltas (const ParameterPointers& params, const DynamicBands& dynamics, int phaseMode,
+    void updateDynamicDeltas (const ParameterPointers& params, const DynamicBands& dynamics, PhaseMode phaseMode,
                               std::uint32_t iirBandMask) noexcept;
 
     /** Runs every band's delta on the mid (work[0]) and side (work[1]) signal: Stereo bands on both,

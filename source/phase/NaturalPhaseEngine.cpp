@@ -37,6 +37,7 @@ void NaturalPhaseEngine::prepare (int rateMultiplier)
     }
 
     P = fixedHead;
+    dotProduct = dotProductFor (activeSimdPath());
     L = traits.kernelLength.at (rateMultiplier);
     crossfadeLength = naturalHeadAtUnitRate * rateMultiplier;
     delay = traits.latency (rateMultiplier);
@@ -105,18 +106,9 @@ void NaturalPhaseEngine::publish (int bankIndex, const KernelMetadata& metadata)
 
 double NaturalPhaseEngine::head (int generation, int channel, const double* recent) const noexcept
 {
-    const auto* h = heads[(size_t) (generation & 1)].data() + channel * P;
     // Independent partial sums, so the products run in vector lanes instead of one long chain of
     // dependent additions (the head's length is a multiple of their count).
-    constexpr int lanes = 8;
-    double sums[lanes] = {};
-    for (int k = 0; k < P; k += lanes)
-        for (int j = 0; j < lanes; ++j)
-            sums[j] += h[k + j] * recent[k + j];
-    double sum = 0.0;
-    for (const auto partial : sums)
-        sum += partial;
-    return sum;
+    return dotProduct (heads[(size_t) (generation & 1)].data() + channel * P, recent, P);
 }
 
 void NaturalPhaseEngine::tail (int channel, int generation, float* result) noexcept

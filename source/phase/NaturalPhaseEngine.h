@@ -4,6 +4,7 @@
 #include "phase/KernelMetadata.h"
 #include "phase/NonUniformConvolver.h"
 #include "phase/PastSignal.h"
+#include "phase/SpectrumKernels.h"
 
 #include <array>
 #include <cstdint>
@@ -101,6 +102,7 @@ private:
     double head (int generation, int channel, const double* recent) const noexcept;
 
     int P = 0, L = 1536, delay = 320, crossfadeLength = 128;
+    DotProduct dotProduct = nullptr;
     NonUniformConvolver convolver;
     KernelBank<KernelMetadata, channels> kernels;
     std::array<std::vector<double>, 2> heads; // per bank: channels x P, reversed

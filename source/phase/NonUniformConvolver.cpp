@@ -25,46 +25,82 @@ namespace
         return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
     }
 
-    /** Staggers the levels' periods: each level after the first takes the phase at which its two
-        transforms (first and last tick of its period) land on the ticks least loaded by the transforms
-        of the levels placed before it, weighted by transform size. */
-    void staggerPhases (std::vector<int>& phases, const std::vector<int>& ticksPerPeriod, const std::vector<int>& sizes)
+    /** One level of one channel, as the schedule sees it. */
+    struct Periodic
     {
-        const auto span = *std::max_element (ticksPerPeriod.begin(), ticksPerPeriod.end());
+        int ticksPerPeriod = 1;
+        double transformCost = 0.0; // each of the two transforms
+        double productCost = 0.0; // each partition's multiply-add
+        int products = 0; // partitions per period
+    };
+
+    /** Plans the work of every level of every channel over the ticks (a host block runs one tick of
+        every channel, so their work adds up on the same block), entry by entry, each onto the ticks
+        least loaded by the entries placed before it, by estimated cost:
+        - the phase of its period, where its two transforms (first and last tick of the period) land;
+        - then, one partition at a time, the tick of its period on which that partition's multiply-add
+          runs (any: the forward transform runs first in the period's first tick and the inverse
+          last in its last one).
+        Returns each entry's phase and, per step of its period, the partitions summed by its end. */
+    std::vector<int> planSchedule (const std::vector<Periodic>& entries, std::vector<std::vector<int>>& targets)
+    {
+        int span = 1;
+        for (const auto& e : entries)
+            span = std::max (span, e.ticksPerPeriod);
         std::vector<double> load ((size_t) span, 0.0);
-        const auto place = [&] (size_t l, int phase, bool apply)
+        // Periods divide the span (powers of two): step s of a period falls on every tick t with
+        // (t - phase) mod m == s.
+        const auto loadOfStep = [&] (int m, int phase, int step)
         {
             double total = 0.0;
-            const auto m = ticksPerPeriod[l];
             for (int t = 0; t < span; ++t)
-            {
-                const auto step = ((t - phase) % m + m) % m;
-                if (step == 0 || step == m - 1)
-                {
+                if (((t - phase) % m + m) % m == step)
                     total += load[(size_t) t];
-                    if (apply)
-                        load[(size_t) t] += (double) sizes[l];
-                }
-            }
             return total;
         };
-
-        for (size_t l = 0; l < phases.size(); ++l)
+        const auto addToStep = [&] (int m, int phase, int step, double cost)
         {
+            for (int t = 0; t < span; ++t)
+                if (((t - phase) % m + m) % m == step)
+                    load[(size_t) t] += cost;
+        };
+
+        std::vector<int> phases (entries.size(), 0);
+        targets.assign (entries.size(), {});
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto& e = entries[i];
+            const auto m = e.ticksPerPeriod;
             auto best = 0;
-            auto bestLoad = place (l, 0, false);
-            for (int phase = 1; phase < ticksPerPeriod[l]; ++phase)
+            auto bestLoad = 0.0;
+            for (int phase = 0; phase < m; ++phase)
             {
-                const auto candidate = place (l, phase, false);
-                if (candidate < bestLoad)
+                const auto candidate = loadOfStep (m, phase, 0) + loadOfStep (m, phase, m - 1);
+                if (phase == 0 || candidate < bestLoad)
                 {
                     bestLoad = candidate;
                     best = phase;
                 }
             }
-            phases[l] = best;
-            place (l, best, true);
+            phases[i] = best;
+            addToStep (m, best, 0, e.transformCost);
+            addToStep (m, best, m - 1, e.transformCost);
+
+            std::vector<int> perStep ((size_t) m, 0);
+            for (int j = 0; j < e.products; ++j)
+            {
+                auto step = 0;
+                for (int s = 1; s < m; ++s)
+                    if (loadOfStep (m, best, s) < loadOfStep (m, best, step))
+                        step = s;
+                ++perStep[(size_t) step];
+                addToStep (m, best, step, e.productCost);
+            }
+            targets[i].assign ((size_t) m, 0);
+            for (int s = 0, sum = 0; s < m; ++s)
+                targets[i][(size_t) s] = sum += perStep[(size_t) s];
         }
+        return phases;
     }
 } // namespace
 
@@ -72,12 +108,12 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
 {
     shape = layout;
     T = layout.tick();
+    productSum = productSumFor (activeSimdPath());
     levels.clear();
     ffts.clear();
 
     int maxSize = T, furthest = 0;
     kernelFloats = 0;
-    std::vector<int> ticksPerPeriod, sizes;
     for (int l = 0; l < (int) layout.levels.size(); ++l)
     {
         Level level;
@@ -100,14 +136,16 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
 
         maxSize = std::max (maxSize, level.size);
         furthest = std::max (furthest, level.offset);
-        ticksPerPeriod.push_back (level.ticksPerPeriod);
-        sizes.push_back (level.size);
     }
 
-    std::vector<int> phases (levels.size(), 0);
-    staggerPhases (phases, ticksPerPeriod, sizes);
-    for (size_t l = 0; l < levels.size(); ++l)
-        levels[l].phase = phases[l];
+    // Level by level, each channel's work after the one before it.
+    std::vector<Periodic> entries;
+    for (const auto& level : levels)
+        for (int c = 0; c < channels; ++c)
+            entries.push_back ({ level.ticksPerPeriod, estimatedTransformCost (2 * level.size),
+                                 estimatedProductCost (level.bins), level.count });
+    std::vector<std::vector<int>> targets;
+    const auto phases = planSchedule (entries, targets);
 
     ringLength = nextPowerOfTwo (furthest + maxSize + T);
     historyLength = nextPowerOfTwo (2 * maxSize);
@@ -123,8 +161,16 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
     }
 
     state.resize ((size_t) channels);
-    for (auto& cs : state)
+    for (int c = 0; c < channels; ++c)
     {
+        auto& cs = state[(size_t) c];
+        cs.phases.assign (levels.size(), 0);
+        cs.targets.assign (levels.size(), {});
+        for (size_t l = 0; l < levels.size(); ++l)
+        {
+            cs.phases[l] = phases[l * (size_t) channels + (size_t) c];
+            cs.targets[l] = targets[l * (size_t) channels + (size_t) c];
+        }
         cs.history = allocateFloats ((size_t) historyLength);
         cs.delayLines.clear();
         for (const auto& level : levels)
@@ -231,15 +277,15 @@ std::vector<float> NonUniformConvolver::kernelTaps (int bank, int channel, int l
     return taps;
 }
 
-int NonUniformConvolver::stepOf (const Level& level, std::int64_t ticks) const noexcept
+int NonUniformConvolver::stepOf (const Channel& cs, int level) const noexcept
 {
-    const auto m = level.ticksPerPeriod;
-    return (int) (((ticks - level.phase) % m + m) % m);
+    const auto m = levels[(size_t) level].ticksPerPeriod;
+    return (int) (((cs.ticks - cs.phases[(size_t) level]) % m + m) % m);
 }
 
-std::int64_t NonUniformConvolver::periodOf (const Level& level, std::int64_t ticks) const noexcept
+std::int64_t NonUniformConvolver::periodOf (const Channel& cs, int level) const noexcept
 {
-    return floorDivide (ticks - level.phase, level.ticksPerPeriod);
+    return floorDivide (cs.ticks - cs.phases[(size_t) level], levels[(size_t) level].ticksPerPeriod);
 }
 
 const float* NonUniformConvolver::delayLineSlot (const Channel& cs, int level, std::int64_t period) const noexcept
@@ -268,7 +314,7 @@ void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
     for (int l = 0; l < (int) levels.size(); ++l)
     {
         const auto& level = levels[(size_t) l];
-        if (stepOf (level, cs.ticks) != 0)
+        if (stepOf (cs, l) != 0)
             continue;
 
         // The period's input window: the last 2N samples.
@@ -279,8 +325,7 @@ void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
         std::memcpy (timeWork.get() + firstPart, history, sizeof (float) * (size_t) (windowLength - firstPart));
 
         level.fft->forward (timeWork.get(), interleaved.get());
-        splitSpectrum (interleaved.get(), delayLineSlot (cs, l, periodOf (level, cs.ticks)), level.bins,
-                       level.binStride);
+        splitSpectrum (interleaved.get(), delayLineSlot (cs, l, periodOf (cs, l)), level.bins, level.binStride);
     }
 
     for (auto& lane : cs.lanes)
@@ -290,10 +335,21 @@ void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
 void NonUniformConvolver::sumProducts (const Channel& cs, const Kernel& kernel, int level, std::int64_t period,
                                        int from, int to, float* sum) noexcept
 {
+    // In groups, so the product sum can take several partitions per pass over the bins.
+    constexpr int group = 8;
     const auto& lv = levels[(size_t) level];
-    for (int j = from; j < to; ++j)
-        multiplyAccumulate (delayLineSlot (cs, level, period - j), partition (kernel, level, j), sum, lv.bins,
-                            lv.binStride);
+    const float* spectra[group];
+    const float* partitions[group];
+    for (int j = from; j < to; j += group)
+    {
+        const auto n = std::min (group, to - j);
+        for (int i = 0; i < n; ++i)
+        {
+            spectra[i] = delayLineSlot (cs, level, period - (j + i));
+            partitions[i] = partition (kernel, level, j + i);
+        }
+        productSum (spectra, partitions, n, sum, lv.bins, lv.binStride);
+    }
 }
 
 void NonUniformConvolver::addToRing (Lane& lane, int level, float* sum, std::int64_t firstTime,
@@ -307,9 +363,15 @@ void NonUniformConvolver::addToRing (Lane& lane, int level, float* sum, std::int
     const auto* result = timeWork.get() + lv.size;
     const auto mask = ringLength - 1;
     auto* ring = lane.ring.get();
-    const auto skip = (int) std::clamp<std::int64_t> (now - firstTime, 0, lv.size);
-    for (int k = skip; k < lv.size; ++k)
-        ring[(firstTime + k) & mask] += result[k];
+    // In the ring's contiguous pieces, so the additions vectorise.
+    for (auto k = (int) std::clamp<std::int64_t> (now - firstTime, 0, lv.size); k < lv.size;)
+    {
+        const auto at = (int) ((firstTime + k) & mask);
+        const auto piece = std::min (lv.size - k, ringLength - at);
+        for (int j = 0; j < piece; ++j)
+            ring[at + j] += result[k + j];
+        k += piece;
+    }
 }
 
 void NonUniformConvolver::rebuild (Channel& cs, Lane& lane, const Kernel& kernel) noexcept
@@ -321,8 +383,8 @@ void NonUniformConvolver::rebuild (Channel& cs, Lane& lane, const Kernel& kernel
     {
         const auto& level = levels[(size_t) l];
         const auto used = kernel.used[(size_t) l];
-        const auto step = stepOf (level, cs.ticks);
-        const auto period = periodOf (level, cs.ticks);
+        const auto step = stepOf (cs, l);
+        const auto period = periodOf (cs, l);
 
         // The period under way is summed whole now; the schedule finishes it.
         auto* sum = lane.sums[(size_t) l].get();
@@ -360,7 +422,7 @@ void NonUniformConvolver::convolve (int channel, int bank, int tag, float* outpu
     else
     {
         for (size_t l = 0; l < levels.size(); ++l)
-            if (stepOf (levels[l], cs.ticks) == 0)
+            if (stepOf (cs, (int) l) == 0)
             {
                 std::memset (lane.sums[l].get(), 0, sizeof (float) * levels[l].stride);
                 lane.done[l] = 0;
@@ -372,21 +434,15 @@ void NonUniformConvolver::convolve (int channel, int bank, int tag, float* outpu
         const auto& level = levels[(size_t) l];
         const auto used = kernel.used[(size_t) l];
         const auto m = level.ticksPerPeriod;
-        const auto step = stepOf (level, cs.ticks);
+        const auto step = stepOf (cs, l);
 
-        // The products are spread over the ticks between the two transforms (over all of them when
-        // the period is only one or two ticks long).
-        int target = level.count;
-        if (m >= 3)
-            target = step == 0 ? 0 : std::min (level.count, (level.count * step + m - 3) / (m - 2));
-        else if (m == 2)
-            target = step == 0 ? (level.count + 1) / 2 : level.count;
-        target = std::min (target, used);
+        // The products due by the end of this step, as planned at prepare.
+        const auto target = std::min (cs.targets[(size_t) l][(size_t) step], used);
 
         auto& done = lane.done[(size_t) l];
         if (done < target)
         {
-            sumProducts (cs, kernel, l, periodOf (level, cs.ticks), done, target, lane.sums[(size_t) l].get());
+            sumProducts (cs, kernel, l, periodOf (cs, l), done, target, lane.sums[(size_t) l].get());
             done = target;
         }
 
@@ -397,14 +453,10 @@ void NonUniformConvolver::convolve (int channel, int bank, int tag, float* outpu
         }
     }
 
-    const auto mask = ringLength - 1;
-    auto* ring = lane.ring.get();
-    for (int k = 0; k < T; ++k)
-    {
-        auto& v = ring[(now + k) & mask];
-        output[k] = v;
-        v = 0.0f;
-    }
+    // Ticks divide the ring (both powers of two), so a tick's output never wraps.
+    auto* ring = lane.ring.get() + (now & (ringLength - 1));
+    std::copy (ring, ring + T, output);
+    std::fill (ring, ring + T, 0.0f);
 
     lane.tag = tag;
     lane.ranThisTick = true;

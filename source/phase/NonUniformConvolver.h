@@ -2,6 +2,7 @@
 
 #include "phase/PartitionLayout.h"
 #include "phase/RealFft.h"
+#include "phase/SpectrumKernels.h"
 
 #include <array>
 #include <cstdint>
@@ -17,9 +18,10 @@ namespace corvo::phase
     The kernel is cut as the PartitionLayout says. Each level is uniformly partitioned overlap-save
     convolution with a frequency-domain delay line (FFT size 2N for partitions of N taps). The first
     level runs whole every tick; a level of N = m ticks runs once per period of m ticks, with its
-    forward transform in the first tick, its multiply-adds spread evenly over the period and its
-    inverse transform in the last, and the levels' periods are staggered so their transforms fall on
-    different ticks. Every level adds its output into a ring of future output, from which each tick
+    forward transform in the first tick and its inverse transform in the last. A host block runs one
+    tick of every channel, so the work of all levels and channels is planned together at prepare:
+    their periods are staggered so the transforms fall on different ticks, and each level's
+    multiply-adds are spread over its period onto the ticks the transforms leave lightest. Every level adds its output into a ring of future output, from which each tick
     reads the next `tick` samples.
 
     The kernels live in two banks. The output of a bank is a lane: its ring and its levels' partial
@@ -77,7 +79,6 @@ private:
         int offset = 0; // from an input sample to this level's first tap's output
         int first = 0; // the level's first tap in the kernel
         int ticksPerPeriod = 1;
-        int phase = 0; // ticks by which the level's periods are staggered
         int slots = 0; // delay-line depth
         int bins = 0;
         size_t binStride = 0;
@@ -100,6 +101,8 @@ private:
         AlignedFloats history;
         std::vector<AlignedFloats> delayLines; // per level: slots x stride
         std::array<Lane, banks> lanes;
+        std::vector<int> phases; // per level: ticks by which this channel's periods are staggered
+        std::vector<std::vector<int>> targets; // per level and step of its period: partitions summed by its end
         std::int64_t ticks = 0; // ticks taken in since reset
     };
 
@@ -109,8 +112,8 @@ private:
         std::vector<int> used; // per level: partitions holding any tap of the kernel
     };
 
-    int stepOf (const Level& level, std::int64_t ticks) const noexcept;
-    std::int64_t periodOf (const Level& level, std::int64_t ticks) const noexcept;
+    int stepOf (const Channel& cs, int level) const noexcept;
+    std::int64_t periodOf (const Channel& cs, int level) const noexcept;
     const float* delayLineSlot (const Channel& cs, int level, std::int64_t period) const noexcept;
     float* delayLineSlot (Channel& cs, int level, std::int64_t period) noexcept;
     const float* partition (const Kernel& kernel, int level, int index) const noexcept;
@@ -120,6 +123,7 @@ private:
     void rebuild (Channel& cs, Lane& lane, const Kernel& kernel) noexcept;
 
     PartitionLayout shape;
+    ProductSum productSum = nullptr;
     int T = 0;
     int ringLength = 0;
     int historyLength = 0;

@@ -12,6 +12,10 @@ namespace
     // Measured on the reference machine (2-core Xeon VM, FFTW 3.3.10 single precision, FFTW_ESTIMATE
     // plans, see BENCHMARKS.md): one real transform, forward or inverse, in ns per point, by log2 of
     // its size from 2^8 on; and one complex multiply-add of the split-layout inner loop in ns per bin.
+    // The committed wisdom's plans (RealFft) now run the transforms up to 2^15 in about half that,
+    // but the model leaves out each level's fixed work around its transforms (the spectra's
+    // conversions, the output ring), and fed those figures it chose a natural-phase layout at 96 kHz
+    // that measured slower; these figures, which weigh a transform more, keep choosing the faster.
     constexpr double fftNanosecondsPerPoint[] = { 1.5, 1.6, 1.8, 1.8, 1.9, 2.2, 2.0, 3.1, 3.2, 3.4, 3.6 };
     constexpr int smallestTabulatedOrder = 8;
     constexpr double multiplyAddNanosecondsPerBin = 0.45;
@@ -102,6 +106,16 @@ std::vector<PartitionLayout> candidateLayouts (int kernelLength, int delay, int 
     return layouts;
 }
 
+double estimatedTransformCost (int size) noexcept
+{
+    return fftCostPerPoint (size) * size;
+}
+
+double estimatedProductCost (int bins) noexcept
+{
+    return multiplyAddNanosecondsPerBin * bins;
+}
+
 double estimatedCost (const PartitionLayout& layout, int kernelLength) noexcept
 {
     double cost = 0.0;
@@ -114,8 +128,8 @@ double estimatedCost (const PartitionLayout& layout, int kernelLength) noexcept
         const auto used = std::min (level.count, (kernelLength - first + level.size - 1) / level.size);
         const auto fftSize = 2 * level.size;
         // A forward and an inverse transform of 2N points, and `used` products of N + 1 bins, per N samples.
-        cost += 2.0 * fftCostPerPoint (fftSize) * fftSize / level.size;
-        cost += used * multiplyAddNanosecondsPerBin * (level.size + 1) / level.size;
+        cost += 2.0 * estimatedTransformCost (fftSize) / level.size;
+        cost += used * estimatedProductCost (level.size + 1) / level.size;
     }
     return cost;
 }

@@ -48,6 +48,13 @@ struct PartitionLayout
     last covering the kernel. Layouts with a level that no tap reaches are left out. */
 std::vector<PartitionLayout> candidateLayouts (int kernelLength, int delay, int tick, int largestSize);
 
+/** Estimated cost in nanoseconds of one real transform (forward or inverse) of `size` points, from the
+    costs measured on the reference machine (BENCHMARKS.md, "Non-uniform partitions"). */
+double estimatedTransformCost (int size) noexcept;
+
+/** Estimated cost in nanoseconds of one partition's complex multiply-add over `bins` bins. */
+double estimatedProductCost (int bins) noexcept;
+
 /** Estimated cost in nanoseconds per sample and channel of convolving a kernel of `kernelLength`
     taps with `layout` (partitions beyond the kernel are skipped), from the FFT and multiply-add
     costs measured on the reference machine (BENCHMARKS.md, "Non-uniform partitions"). */

@@ -192,17 +192,25 @@ void PartitionedEngine::process (double* samples, int channel, int numSamples, b
     // The samples played before a block boundary come from the block before it: a call counts as
     // convolved only when every block it played from was.
     bool onlyConvolved = cs.convolvedLastBlock;
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        cs.input[(size_t) cs.position] = samples[i];
-        samples[i] = cs.output[(size_t) cs.position];
-        ++cs.position;
-        ++cs.clock;
+        // Up to the next block boundary: each sample goes in and the one a block older comes out.
+        const auto span = std::min (numSamples - i, B - cs.position);
+        auto* in = cs.input.data() + cs.position;
+        const auto* out = cs.output.data() + cs.position;
+        for (int k = 0; k < span; ++k)
+        {
+            in[k] = samples[i + k];
+            samples[i + k] = out[k];
+        }
+        i += span;
+        cs.position += span;
+        cs.clock += span;
 
         if (cs.position == B)
         {
             blockBoundary (channel, active);
-            if (i + 1 < numSamples)
+            if (i < numSamples)
                 onlyConvolved = onlyConvolved && cs.convolvedLastBlock;
         }
     }

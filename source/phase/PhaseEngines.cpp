@@ -125,6 +125,28 @@ void PhaseEngines::takeOverStrandedKernel (int mode) noexcept
     partitioned.adoptNewestKernel();
 }
 
+const KernelMetadata& PhaseEngines::publishedMetadata (PhaseMode mode) const noexcept
+{
+    return traitsOf (mode).engine == ConvolutionEngine::natural ? natural.activeMetadata()
+                                                                : partitioned.activeMetadata();
+}
+
+std::vector<float> PhaseEngines::publishedTaps (PhaseMode mode, int channel) const
+{
+    return traitsOf (mode).engine == ConvolutionEngine::natural ? natural.kernelTaps (channel)
+                                                                : partitioned.kernelTaps (channel);
+}
+
+int PhaseEngines::publishedGeneration (PhaseMode mode) const noexcept
+{
+    return traitsOf (mode).engine == ConvolutionEngine::natural ? natural.generation() : partitioned.generation();
+}
+
+int PhaseEngines::consumedGeneration (PhaseMode mode) const noexcept
+{
+    return traitsOf (mode).engine == ConvolutionEngine::natural ? natural.consumed() : partitioned.consumed();
+}
+
 int PhaseEngines::readyThreshold (int mode) const noexcept
 {
     // The phase mode's own latency (not the reported one, which adds oversampling) in blocks.

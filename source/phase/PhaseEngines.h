@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace corvo::phase
 {
@@ -85,16 +86,31 @@ public:
     /** The readiness threshold of the partitioned engine for a mode: its latency in whole blocks. */
     int readyThreshold (int mode) const noexcept;
 
-    // The engines and flags, for tests and tools that inspect them; the processor goes through
-    // the calls above.
-    NaturalPhaseEngine natural;
-    PartitionedEngine partitioned;
-    SpectralEngine spectral;
+    // What tools and tests read of the published kernels; the processor needs none of it.
 
-    std::atomic<bool> kernelsReady { false };
-    std::atomic<bool> gainsValid { false };
+    /** The metadata of the newest kernel published into the engine that convolves `mode`'s kernels
+        (natural phase's, or the partitioned engine's for linear phase and cut/boost). */
+    const KernelMetadata& publishedMetadata (PhaseMode mode) const noexcept;
+
+    /** The taps of that kernel for a channel, rebuilt from the engine's spectra. Allocates. */
+    std::vector<float> publishedTaps (PhaseMode mode, int channel) const;
+
+    /** The newest generation published into `mode`'s engine, and the one every channel has taken over. */
+    int publishedGeneration (PhaseMode mode) const noexcept;
+    int consumedGeneration (PhaseMode mode) const noexcept;
+
+    /** A kernel has been published since the last invalidation (kernelsReady), and spectral gains
+        (gainsValid). */
+    bool kernelsPublished() const noexcept { return kernelsReady.load(); }
+    bool gainsPublished() const noexcept { return gainsValid.load(); }
+
+    /** The cut/boost mode's spectral stage, whose gain banks the worker publishes. */
+    const SpectralEngine& spectralStage() const noexcept { return spectral; }
 
 private:
+    /** Tests reach the hand-over flags through this (tests/phase/PhaseEnginesTestAccess.h). */
+    friend struct PhaseEnginesTestAccess;
+
     /** Each block of a partitioned mode before the engines run. A kernel carrying spectral gains is
         taken over only in step with those gains. One published while the audio thread was
         invalidating the hand-over (a restore or mode change landing as the worker published) has
@@ -107,6 +123,13 @@ private:
     /** Cut/boost: runs the spectral stage with the newest valid gains and schedules the matching
         kernel's takeover. False when no valid gains were used. */
     bool runSpectralStage (double* const* channels, int numChannels, int numSamples) noexcept;
+
+    NaturalPhaseEngine natural;
+    PartitionedEngine partitioned;
+    SpectralEngine spectral;
+
+    std::atomic<bool> kernelsReady { false };
+    std::atomic<bool> gainsValid { false };
 
     KernelDesigner designer;
     KernelDesignResult result;

@@ -1,16 +1,20 @@
 #include "phase/RealFft.h"
 
+#include "phase/FftPlanWisdom.h"
+
 #include <fftw3.h>
 
 #if defined(__linux__)
 #include <dlfcn.h>
 #endif
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corvo::phase
 {
@@ -82,27 +86,69 @@ struct RealFft::Plans
     fftwf_plan inverse = nullptr;
 };
 
+namespace
+{
+    /** Plans one transform pair of `size` points with `flags`, on arrays allocated as every caller's
+        are (FFTW keys plans, and so wisdom, by the arrays' alignment). The caller holds the planner
+        lock. Either plan may come back null. */
+    void makePlans (int size, unsigned flags, fftwf_plan& forward, fftwf_plan& inverse)
+    {
+        auto time = allocateFloats ((size_t) size);
+        auto spectrum = allocateFloats ((size_t) size + 2);
+        auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
+        forward = fftwf_plan_dft_r2c_1d (size, time.get(), bins, flags);
+        inverse = fftwf_plan_dft_c2r_1d (size, bins, time.get(), flags);
+    }
+
+    void destroyPlans (fftwf_plan& forward, fftwf_plan& inverse) noexcept
+    {
+        if (forward != nullptr)
+            fftwf_destroy_plan (forward);
+        if (inverse != nullptr)
+            fftwf_destroy_plan (inverse);
+        forward = inverse = nullptr;
+    }
+
+    /** Adds the committed wisdom to FFTW's, once per process, before our first plan; the caller holds
+        the planner lock. False when this FFTW refuses it (another version or build of the library).
+        FFTW's wisdom belongs to the process: the host's own plans of these sizes may use it too, as
+        they may use any other plug-in's, which changes nothing but their choice of algorithm. */
+    bool importCommittedWisdom() noexcept
+    {
+        static const bool imported = fftwf_import_wisdom_from_string (fftPlanWisdom()) != 0;
+        return imported;
+    }
+} // namespace
+
 RealFft::RealFft (int size) : plans (std::make_unique<Plans>()), length (size)
 {
-    auto time = allocateFloats ((size_t) size);
-    auto spectrum = allocateFloats ((size_t) size + 2);
-    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
-
-    // FFTW_ESTIMATE plans without trial runs: quick, deterministic, and it leaves the arrays alone.
     const std::lock_guard<std::mutex> lock (fftwPlannerLock());
-    plans->forward = fftwf_plan_dft_r2c_1d (size, time.get(), bins, FFTW_ESTIMATE);
-    plans->inverse = fftwf_plan_dft_c2r_1d (size, bins, time.get(), FFTW_ESTIMATE);
+
+    // The algorithm for each size the engines use was measured once, offline, and committed as wisdom
+    // (FftPlanWisdom.cpp): a plan measured at run time would be about a third faster than an estimated
+    // one but could differ from one process to the next, and so could the output's rounding. A size
+    // the wisdom does not cover, or a machine it does not suit (its codelets need a vector unit this
+    // CPU lacks), gets FFTW's estimate: quick, deterministic, and it leaves the arrays alone.
+    if (importCommittedWisdom())
+    {
+        makePlans (size, FFTW_MEASURE | FFTW_WISDOM_ONLY, plans->forward, plans->inverse);
+        wisdomPlan = plans->forward != nullptr && plans->inverse != nullptr;
+        if (! wisdomPlan)
+            destroyPlans (plans->forward, plans->inverse);
+    }
+    if (! wisdomPlan)
+        makePlans (size, FFTW_ESTIMATE, plans->forward, plans->inverse);
     if (plans->forward == nullptr || plans->inverse == nullptr)
+    {
+        destroyPlans (plans->forward, plans->inverse);
         throw std::runtime_error ("FFTW could not plan a transform of size " + std::to_string (size));
+    }
 }
 
 RealFft::~RealFft()
 {
     const std::lock_guard<std::mutex> lock (fftwPlannerLock());
-    if (plans->forward != nullptr)
-        fftwf_destroy_plan (plans->forward);
-    if (plans->inverse != nullptr)
-        fftwf_destroy_plan (plans->inverse);
+    destroyPlans (plans->forward, plans->inverse);
 }
 
 void RealFft::forward (float* time, float* spectrum) const noexcept
@@ -113,6 +159,22 @@ void RealFft::forward (float* time, float* spectrum) const noexcept
 void RealFft::inverse (float* spectrum, float* time) const noexcept
 {
     fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (spectrum), time);
+}
+
+std::string RealFft::measureWisdom (const std::vector<int>& sizes)
+{
+    const std::lock_guard<std::mutex> lock (fftwPlannerLock());
+    fftwf_forget_wisdom();
+    for (const auto size : sizes)
+    {
+        fftwf_plan forward = nullptr, inverse = nullptr;
+        makePlans (size, FFTW_PATIENT, forward, inverse);
+        destroyPlans (forward, inverse);
+    }
+    auto* text = fftwf_export_wisdom_to_string();
+    std::string wisdom (text != nullptr ? text : "");
+    std::free (text);
+    return wisdom;
 }
 
 const char* RealFft::engineName()

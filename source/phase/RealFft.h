@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace corvo::phase
 {
@@ -60,6 +62,15 @@ public:
 
     int size() const noexcept { return length; }
 
+    /** True when the pair runs the committed algorithm for its size (FFTW wisdom measured offline),
+        false when it runs FFTW's estimated plan. */
+    bool fromWisdom() const noexcept { return wisdomPlan; }
+
+    /** Plans the transform pairs of `sizes` as this class does, with FFTW's patient planner from no
+        wisdom, and returns the wisdom that makes them: what `tools/fftwisdom` commits. Takes a
+        second or more per size and replaces FFTW's wisdom in this process; never in a plug-in. */
+    static std::string measureWisdom (const std::vector<int>& sizes);
+
     /** The FFT in use, for tools and tests: "FFTW 3.3.10 (single precision)". */
     static const char* engineName();
 
@@ -67,6 +78,7 @@ private:
     struct Plans;
     std::unique_ptr<Plans> plans;
     int length = 0;
+    bool wisdomPlan = false;
 };
 
 } // namespace corvo::phase

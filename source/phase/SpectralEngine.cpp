@@ -109,8 +109,13 @@ void SpectralEngine::frame (ChannelState& cs, const float* binGains) noexcept
     // The unnormalised transform pair scales by N.
     const auto scale = (float) (overlapScale / (double) N);
     const auto mask = 2 * N - 1;
-    for (int k = 0; k < N; ++k)
-        cs.ring[(size_t) ((cs.writePosition + k) & mask)] += (double) (window[(size_t) k] * work[k] * scale);
+    // Added in the ring's two contiguous pieces (it holds 2N samples), so the loops vectorise.
+    const auto beforeWrap = std::min (N, 2 * N - cs.writePosition);
+    auto* ring = cs.ring.data() + cs.writePosition;
+    for (int k = 0; k < beforeWrap; ++k)
+        ring[k] += (double) (window[(size_t) k] * work[k] * scale);
+    for (int k = beforeWrap; k < N; ++k)
+        cs.ring[(size_t) (k - beforeWrap)] += (double) (window[(size_t) k] * work[k] * scale);
     cs.writePosition = (cs.writePosition + hop()) & mask;
 
     std::copy (cs.fifo.begin() + hop(), cs.fifo.end(), cs.fifo.begin());
@@ -124,10 +129,15 @@ void SpectralEngine::process (double* samples, int channel, int numSamples, cons
     const auto mask = 2 * N - 1;
     const auto generation = binGains != nullptr ? gainGeneration : -1;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        cs.fifo[(size_t) cs.fillPosition++] = samples[i];
-        ++cs.clock;
+        // Up to the sample that fills the frame. The frame adds from the write position on, which is
+        // always at least one sample past the span's outputs (they lead it by the hop), so the span's
+        // outputs may be read after it.
+        const auto span = std::min (numSamples - i, N - cs.fillPosition);
+        std::copy (samples + i, samples + i + span, cs.fifo.begin() + cs.fillPosition);
+        cs.fillPosition += span;
+        cs.clock += span;
 
         if (cs.fillPosition == N)
         {
@@ -140,9 +150,19 @@ void SpectralEngine::process (double* samples, int channel, int numSamples, cons
             frame (cs, binGains);
         }
 
-        samples[i] = cs.ring[(size_t) cs.readPosition];
-        cs.ring[(size_t) cs.readPosition] = 0.0;
-        cs.readPosition = (cs.readPosition + 1) & mask;
+        for (int k = 0; k < span;)
+        {
+            const auto piece = std::min (span - k, 2 * N - cs.readPosition);
+            auto* ring = cs.ring.data() + cs.readPosition;
+            for (int j = 0; j < piece; ++j)
+            {
+                samples[i + k + j] = ring[j];
+                ring[j] = 0.0;
+            }
+            k += piece;
+            cs.readPosition = (cs.readPosition + piece) & mask;
+        }
+        i += span;
     }
 }
 

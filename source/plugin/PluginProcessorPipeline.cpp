@@ -145,7 +145,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     const auto iirBandMask = phaseEngines.iirBandMask (mode, bandsOn);
 
     corvo::BandUpdateContext context;
-    context.phaseMode = mode;
+    context.phaseMode = phaseMode.mode;
     context.iirBandMask = iirBandMask;
     for (int j = 0; j < corvo::NB; ++j)
         context.dynGainDb[(size_t) j] = dynamics.gainDb (j);
@@ -156,7 +156,7 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     // restart has no delayed input yet and listens to the host's. An offset found here reaches the
     // bands from the next sub-block on.
     if (convolving)
-        dynamicDeltas.updateDynamicDeltas (params, dynamics, mode, iirBandMask);
+        dynamicDeltas.updateDynamicDeltas (params, dynamics, phaseMode.mode, iirBandMask);
     const auto* const* detectorInput = noDelayYet ? input : latencyAligner.alignedChannels();
     dynamics.runDynamicDetectors (params, detectorInput[0], detectorInput[1], numChannels == 2, numSamples);
 
@@ -164,7 +164,8 @@ void CorvoEQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     passiveFilter.update (params, numSamples);
 
     if (phaseMode.bandsAsIir)
-        corvo::runEqBandSections (bandFilters, params, work, numChannels, numSamples, mode, iirBandMask, stereoBands);
+        corvo::runEqBandSections (bandFilters, params, work, numChannels, numSamples, phaseMode.mode, iirBandMask,
+                                  stereoBands);
 
     // Zero latency runs the tilt and the passive section as IIR filters. Natural phase runs the
     // passive section as IIR filters too, its kernel correcting them towards the analogue form

@@ -374,7 +374,7 @@ namespace
     //==============================================================================
     TEST_F (BandFilterBankTest, InNaturalPhaseABandSwitchedOnStaysSilentUntilTheKernelIncludesIt)
     {
-        context.phaseMode = naturalPhaseMode;
+        context.phaseMode = PhaseMode::naturalPhase;
         setBand (band, BandType::bell, f0, 6.0f, q0);
         prepare();
 
@@ -388,7 +388,7 @@ namespace
 
     TEST_F (BandFilterBankTest, InNaturalPhaseABandSwitchedOffKeepsItsDesignUntilTheKernelDropsIt)
     {
-        context.phaseMode = naturalPhaseMode;
+        context.phaseMode = PhaseMode::naturalPhase;
         context.iirBandMask = 1u << band;
         setBand (band, BandType::lowShelf, f0, 6.0f, q0, Slope::db24);
         prepare();
@@ -407,7 +407,7 @@ namespace
 
     TEST_F (BandFilterBankTest, OutsideNaturalPhaseTheKernelMaskIsIgnored)
     {
-        context.phaseMode = 2;
+        context.phaseMode = PhaseMode::linearPhase;
         context.iirBandMask = 0;
         setBand (band, BandType::notch, f0, 0.0f, q0);
         prepare();

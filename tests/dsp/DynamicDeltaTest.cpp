@@ -181,15 +181,15 @@ namespace
         deltas.prepare (rate);
         const auto allBands = 0xFFFFFFu;
 
-        deltas.updateDynamicDeltas (params.pointers(), dynamics, 1, allBands);
+        deltas.updateDynamicDeltas (params.pointers(), dynamics, PhaseMode::naturalPhase, allBands);
         EXPECT_FALSE (deltas.anyActive());
 
         // A band outside the IIR set (its kernel still on the way) and the linear modes do get one.
-        deltas.updateDynamicDeltas (params.pointers(), dynamics, 1, allBands & ~1u);
+        deltas.updateDynamicDeltas (params.pointers(), dynamics, PhaseMode::naturalPhase, allBands & ~1u);
         EXPECT_GT (deltas.delta (0).sectionCount(), 0);
         EXPECT_EQ (deltas.delta (1).sectionCount(), 0);
 
-        deltas.updateDynamicDeltas (params.pointers(), dynamics, 2, allBands);
+        deltas.updateDynamicDeltas (params.pointers(), dynamics, PhaseMode::linearPhase, allBands);
         for (int j = 0; j < 3; ++j)
             EXPECT_GT (deltas.delta (j).sectionCount(), 0);
         EXPECT_EQ (deltas.delta (3).sectionCount(), 0);
@@ -219,7 +219,7 @@ namespace
         for (size_t k = 0; k < mono.size(); ++k)
             mono[k] = std::sin (twoPi * 1000.0 * (double) k / rate);
         deltas.clear();
-        deltas.updateDynamicDeltas (params.pointers(), dynamics, 3, allBands);
+        deltas.updateDynamicDeltas (params.pointers(), dynamics, PhaseMode::cutBoost, allBands);
         double* one[2] = { mono.data(), nullptr };
         deltas.process (one, 1, (int) mono.size());
         EXPECT_NEAR (peakOfTail (mono), gainAt1k * gainAt1k, 2e-3);

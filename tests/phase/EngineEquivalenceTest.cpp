@@ -8,6 +8,7 @@
 // bound below (4e-5) leaves a factor of a few over the measured error; a wrong partition, a slot
 // off by one or a lost block gives errors of order 0.1.
 
+#include "phase/ConvolutionReference.h"
 #include "phase/NaturalPhaseEngine.h"
 #include "phase/PartitionedEngine.h"
 #include "phase/SpectralEngine.h"
@@ -22,56 +23,9 @@
 namespace
 {
 using namespace corvo::phase;
+using namespace corvo::phase::reference;
 
 constexpr double engineTolerance = 4e-5;
-
-std::vector<float> randomKernel (int length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<float> taps ((size_t) length);
-    const auto scale = 1.0f / std::sqrt ((float) length);
-    for (auto& t : taps)
-        t = uniform (random) * scale;
-    return taps;
-}
-
-std::vector<double> randomSignal (int length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
-    std::vector<double> x ((size_t) length);
-    for (auto& v : x)
-        v = uniform (random);
-    return x;
-}
-
-/** y[n] = sum over j of h[j] x[n - delay - j]. */
-std::vector<double> directConvolution (const std::vector<double>& x, const std::vector<float>& h, int delay)
-{
-    std::vector<double> y (x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-    {
-        double sum = 0.0;
-        for (size_t j = 0; j < h.size(); ++j)
-        {
-            const auto i = (long) n - delay - (long) j;
-            if (i < 0)
-                break;
-            sum += (double) h[j] * x[(size_t) i];
-        }
-        y[n] = sum;
-    }
-    return y;
-}
-
-double largestDifference (const std::vector<double>& a, const std::vector<double>& b)
-{
-    double worst = 0.0;
-    for (size_t n = 0; n < a.size(); ++n)
-        worst = std::max (worst, std::abs (a[n] - b[n]));
-    return worst;
-}
 
 /** Feeds both channels through `process` in blocks of `blockSize` (0: the whole signal at once). */
 template <typename Process>

@@ -162,23 +162,24 @@ TEST (PhaseEngines, RefusesToDesignBeforePrepareCompletesOrWhenStopped)
     // A design whose request or setting moved meanwhile is discarded at publish time.
     EXPECT_FALSE (engines.designKernel (
         2, settings, [] { return false; }, nullptr));
-    EXPECT_EQ (engines.partitioned.generation(), 0);
-    EXPECT_FALSE (engines.kernelsReady.load());
+    EXPECT_EQ (engines.publishedGeneration (corvo::PhaseMode::linearPhase), 0);
+    EXPECT_FALSE (engines.kernelsPublished());
 
     ASSERT_TRUE (engines.designKernel (2, settings, nullptr, nullptr));
-    EXPECT_EQ (engines.partitioned.generation(), 1);
-    EXPECT_EQ (engines.partitioned.activeMetadata().readyThreshold, 33);
-    EXPECT_EQ (engines.partitioned.activeMetadata().partitions, 64);
+    EXPECT_EQ (engines.publishedGeneration (corvo::PhaseMode::linearPhase), 1);
+    EXPECT_EQ (engines.publishedMetadata (corvo::PhaseMode::linearPhase).readyThreshold, 33);
+    EXPECT_EQ (engines.publishedMetadata (corvo::PhaseMode::linearPhase).partitions, 64);
 
     // The audio thread has not taken it over yet: no second design may overwrite its bank.
     EXPECT_FALSE (engines.designKernel (2, settings, nullptr, nullptr));
 
     engines.reset();
     ASSERT_TRUE (engines.designKernel (3, settings, nullptr, nullptr));
-    EXPECT_EQ (engines.partitioned.activeMetadata().readyThreshold, 73);
-    EXPECT_EQ (engines.partitioned.activeMetadata().partitions, 127);
-    EXPECT_EQ (engines.partitioned.activeMetadata().gainGeneration, engines.spectral.gainGeneration());
-    EXPECT_TRUE (engines.gainsValid.load());
+    const auto& cutBoost = engines.publishedMetadata (corvo::PhaseMode::cutBoost);
+    EXPECT_EQ (cutBoost.readyThreshold, 73);
+    EXPECT_EQ (cutBoost.partitions, 127);
+    EXPECT_EQ (cutBoost.gainGeneration, engines.spectralStage().gainGeneration());
+    EXPECT_TRUE (engines.gainsPublished());
 }
 
 } // namespace

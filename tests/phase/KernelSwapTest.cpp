@@ -1,5 +1,6 @@
 // Kernels replaced while audio plays: swept bands, mode changes and a new sample rate.
 
+#include "phase/PhaseEnginesTestAccess.h"
 #include "phase/PhaseTestHost.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ TEST_P (KernelSwap, ABandSweptWhileASinePlaysNeverStepsMoreThanTheSine)
     // The sweep takes two seconds of audio; the render goes on until the worker has had several
     // kernels taken over (its passes follow the clock, not the audio), at most 30 s of audio.
     const auto& engines = host.processor.getPhaseEngines();
-    const auto generation = [&] { return mode == 1 ? engines.natural.generation() : engines.partitioned.generation(); };
+    const auto generation = [&] { return engines.publishedGeneration (corvo::phase::phaseModeFromIndex (mode)); };
     const auto generationBefore = generation();
     const auto period = sines ({ toneHz, toneHz }, 0.2, rate, (int) rate);
     Signal y (2);
@@ -50,7 +51,8 @@ TEST_P (KernelSwap, ABandSweptWhileASinePlaysNeverStepsMoreThanTheSine)
             y[(size_t) c].insert (y[(size_t) c].end(), out[(size_t) c].begin(), out[(size_t) c].end());
 
         if (t >= 1.0 && generation() > generationBefore + 2 &&
-            engines.partitioned.consumed() == engines.partitioned.generation())
+            engines.consumedGeneration (corvo::PhaseMode::linearPhase) ==
+                engines.publishedGeneration (corvo::PhaseMode::linearPhase))
             break;
     }
     EXPECT_GT (generation(), generationBefore + 2); // several kernels were swapped in
@@ -109,8 +111,8 @@ TEST (KernelSwap, AModeChangeMidRenderEndsWithAKernelForTheNewMode)
 
     waitUntilConvolving (host);
     const auto& engines = host.processor.getPhaseEngines();
-    EXPECT_EQ (engines.partitioned.activeMetadata().modeTag, 3);
-    EXPECT_EQ (engines.spectral.gainModeTag (engines.spectral.gainGeneration() & 1), 3);
+    EXPECT_EQ (engines.publishedMetadata (corvo::PhaseMode::cutBoost).modeTag, 3);
+    EXPECT_EQ (engines.spectralStage().gainModeTag (engines.spectralStage().gainGeneration() & 1), 3);
     EXPECT_EQ (host.processor.computeLatency(), 37119);
 }
 
@@ -158,15 +160,15 @@ TEST_P (StrandedKernel, AKernelPublishedAcrossAnInvalidationDoesNotStallLaterDes
         return true;
     };
     ASSERT_TRUE (engines.designKernel (3, settings, resetAfterTheLastCheck, nullptr));
-    engines.kernelsReady.store (false);
-    engines.gainsValid.store (false);
-    const auto stranded = engines.partitioned.generation();
-    ASSERT_NE (engines.partitioned.consumed(), stranded);
+    corvo::phase::PhaseEnginesTestAccess::clearHandOverFlags (engines);
+    const auto kind = corvo::phase::phaseModeFromIndex (mode);
+    const auto stranded = engines.publishedGeneration (kind);
+    ASSERT_NE (engines.consumedGeneration (kind), stranded);
 
     EXPECT_TRUE (playUntilConvolving()) << "no kernel arrived after the stranded one";
-    EXPECT_GT (engines.partitioned.generation(), stranded);
-    EXPECT_EQ (engines.partitioned.consumed(), engines.partitioned.generation());
-    EXPECT_EQ (engines.partitioned.activeMetadata().modeTag, mode);
+    EXPECT_GT (engines.publishedGeneration (kind), stranded);
+    EXPECT_EQ (engines.consumedGeneration (kind), engines.publishedGeneration (kind));
+    EXPECT_EQ (engines.publishedMetadata (kind).modeTag, mode);
 }
 
 INSTANTIATE_TEST_SUITE_P (CutBoostAndLinear, StrandedKernel, ::testing::Values (2, 3));
@@ -177,11 +179,11 @@ TEST (KernelSwap, ANewSampleRateGivesKernelsOfTheNewLength)
     host.set ("phaseMode", 2.0f);
     host.prepare (48000.0, 512);
     EXPECT_EQ (host.processor.getLatencySamples(), 16895);
-    EXPECT_EQ (host.processor.getPhaseEngines().partitioned.activeMetadata().length, 32767);
-    EXPECT_TRUE (host.processor.getPhaseEngines().partitioned.activeMetadata().isFlat);
+    EXPECT_EQ (host.processor.getPhaseEngines().publishedMetadata (corvo::PhaseMode::linearPhase).length, 32767);
+    EXPECT_TRUE (host.processor.getPhaseEngines().publishedMetadata (corvo::PhaseMode::linearPhase).isFlat);
 
     host.prepare (96000.0, 512);
-    const auto& metadata = host.processor.getPhaseEngines().partitioned.activeMetadata();
+    const auto& metadata = host.processor.getPhaseEngines().publishedMetadata (corvo::PhaseMode::linearPhase);
     EXPECT_EQ (metadata.length, 65535);
     EXPECT_EQ (metadata.partitions, 64);
     EXPECT_EQ (metadata.readyThreshold, 33);

@@ -6,6 +6,7 @@
 // Tolerance: single-precision transforms, as in the engine tests (see EngineEquivalenceTest).
 
 #include "phase/NonUniformConvolver.h"
+#include "phase/ConvolutionReference.h"
 #include "phase/NaturalPhaseEngine.h"
 #include "phase/PartitionedEngine.h"
 
@@ -19,43 +20,15 @@
 namespace
 {
 using namespace corvo::phase;
+using namespace corvo::phase::reference;
 
 constexpr double tolerance = 4e-5;
 
-std::vector<float> randomKernel (int length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<float> taps ((size_t) length);
-    for (auto& t : taps)
-        t = uniform (random) / std::sqrt ((float) length);
-    return taps;
-}
-
-std::vector<double> randomSignal (int length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
-    std::vector<double> x ((size_t) length);
-    for (auto& v : x)
-        v = uniform (random);
-    return x;
-}
-
-/** y[n] = sum over j of h[j] x[n - delay - j]. */
-std::vector<double> directConvolution (const std::vector<double>& x, const std::vector<float>& h, int delay)
-{
-    std::vector<double> y (x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-        for (size_t j = 0; j < h.size() && (long) n - delay - (long) j >= 0; ++j)
-            y[n] += (double) h[j] * x[n - (size_t) delay - j];
-    return y;
-}
-
-/** Runs `x` through the convolver in host blocks of `blockSize`, collecting ticks as the engines do.
-    `switchAt`: from that tick on the lane of bank 1 is read instead of bank 0's (-1: never). */
+/** Runs `x` through one channel of the convolver in host blocks of `blockSize`, collecting ticks as
+    the engines do. `switchAt`: from that tick on the lane of bank 1 is read instead of bank 0's (-1:
+    never). */
 std::vector<double> convolveInBlocks (NonUniformConvolver& convolver, const std::vector<double>& x, int blockSize,
-                                      int switchAt = -1, int pauseFrom = -1, int pauseTo = -1)
+                                      int switchAt = -1, int pauseFrom = -1, int pauseTo = -1, int channel = 0)
 {
     const auto T = convolver.tick();
     std::vector<double> y (x.size(), 0.0), input ((size_t) T);
@@ -70,28 +43,19 @@ std::vector<double> convolveInBlocks (NonUniformConvolver& convolver, const std:
             y[n] = (double) output[(size_t) position];
             if (++position == T)
             {
-                convolver.pushInput (0, input.data());
+                convolver.pushInput (channel, input.data());
                 const auto bank = switchAt >= 0 && tick >= switchAt ? 1 : 0;
                 if (tick >= pauseFrom && tick < pauseTo)
                     std::fill (output.begin(), output.end(), 0.0f);
                 else
-                    convolver.convolve (0, bank, bank, output.data());
-                convolver.endTick (0);
+                    convolver.convolve (channel, bank, bank, output.data());
+                convolver.endTick (channel);
                 position = 0;
                 ++tick;
             }
         }
     }
     return y;
-}
-
-double largestDifference (const std::vector<double>& a, const std::vector<double>& b, size_t from = 0,
-                          size_t to = SIZE_MAX)
-{
-    double worst = 0.0;
-    for (auto n = from; n < std::min ({ a.size(), b.size(), to }); ++n)
-        worst = std::max (worst, std::abs (a[n] - b[n]));
-    return worst;
 }
 
 TEST (PartitionLayout, CandidatesAreValidCoverTheKernelAndTheChoiceIsOneOfThem)
@@ -137,10 +101,16 @@ TEST (NonUniformConvolver, EveryLayoutEqualsDirectConvolutionAtEveryBlockSize)
         {
             SCOPED_TRACE (::testing::Message() << "layout of " << layout.levels.size() << " levels, last "
                                                << layout.levels.back().size << ", block " << blockSize);
+            // Two channels: the second's periods and products are planned around the first's.
             NonUniformConvolver convolver;
-            convolver.prepare (layout, 1);
-            convolver.loadKernel (0, 0, kernel.data(), kernelLength);
-            EXPECT_LT (largestDifference (convolveInBlocks (convolver, x, blockSize), reference), tolerance);
+            convolver.prepare (layout, 2);
+            for (int c = 0; c < 2; ++c)
+            {
+                convolver.loadKernel (0, c, kernel.data(), kernelLength);
+                EXPECT_LT (largestDifference (convolveInBlocks (convolver, x, blockSize, -1, -1, -1, c), reference),
+                           tolerance)
+                    << "channel " << c;
+            }
         }
 }
 

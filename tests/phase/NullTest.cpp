@@ -37,7 +37,7 @@ TEST_P (PhaseModeNull, OutputIsTheInputDelayedByTheReportedLatency)
 
         waitUntilConvolving (host, 512, ! bandAtZeroDb);
         const auto& engines = host.processor.getPhaseEngines();
-        const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
+        const auto& metadata = engines.publishedMetadata (corvo::phase::phaseModeFromIndex (mode));
         EXPECT_EQ (metadata.modeTag, mode);
         EXPECT_TRUE (metadata.isFlat != bandAtZeroDb);
 

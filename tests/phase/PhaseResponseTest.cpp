@@ -153,11 +153,13 @@ TEST (CutBoost, ABandMovingBetweenGainsAndKernelIsNeverDoubledOrLost)
     };
     const auto takeOver = [&] (float q)
     {
-        const auto before = engines.partitioned.generation();
+        constexpr auto partitioned = corvo::PhaseMode::linearPhase; // the engine linear phase and cut/boost share
+        const auto before = engines.publishedGeneration (partitioned);
         host.set ("b1_q", q);
         // Until the worker has published and the engine taken the new kernel over, then 1.5 s more.
-        for (int i = 0; i < 3000 && (engines.partitioned.generation() == before ||
-                                     engines.partitioned.consumed() != engines.partitioned.generation());
+        for (int i = 0;
+             i < 3000 && (engines.publishedGeneration (partitioned) == before ||
+                          engines.consumedGeneration (partitioned) != engines.publishedGeneration (partitioned));
              ++i)
             run (1);
         run (150);

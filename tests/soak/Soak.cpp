@@ -380,8 +380,8 @@ private:
         const auto& engines = processor.getPhaseEngines();
         const auto taken = [&]
         {
-            return mode == 1 ? engines.natural.consumed() == engines.natural.generation()
-                             : engines.partitioned.consumed() == engines.partitioned.generation();
+            const auto kind = corvo::phase::phaseModeFromIndex (mode);
+            return engines.consumedGeneration (kind) == engines.publishedGeneration (kind);
         };
         const auto playing = [&]
         {

@@ -5,6 +5,7 @@
 #include "dsp/AirStage.h"
 #include "dsp/OutputGain.h"
 #include "parameters/ParameterCatalogue.h"
+#include "phase/PhaseMode.h"
 
 #include <cmath>
 #include <complex>
@@ -106,19 +107,20 @@ namespace
     {
         FirStages stages;
         const auto& engines = processor.getPhaseEngines();
-        const auto& metadata = mode == 1 ? engines.natural.activeMetadata() : engines.partitioned.activeMetadata();
-        if (! engines.kernelsReady.load() || metadata.modeTag != mode)
+        const auto kind = corvo::phase::phaseModeFromIndex (mode);
+        const auto& metadata = engines.publishedMetadata (kind);
+        if (! engines.kernelsPublished() || metadata.modeTag != mode)
             return stages;
 
         for (int c = 0; c < 2; ++c)
-            stages.taps[c] = mode == 1 ? engines.natural.kernelTaps (c) : engines.partitioned.kernelTaps (c);
+            stages.taps[c] = engines.publishedTaps (kind, c);
         stages.iirBandMask = metadata.iirBandMask;
 
-        if (mode == 3)
+        if (corvo::phase::traitsOf (kind).spectralStage)
         {
-            const auto& spectral = engines.spectral;
+            const auto& spectral = engines.spectralStage();
             const auto bank = spectral.gainGeneration() & 1;
-            if (! engines.gainsValid.load() || spectral.gainModeTag (bank) != 3)
+            if (! engines.gainsPublished() || spectral.gainModeTag (bank) != mode)
                 return stages;
             for (int c = 0; c < 2; ++c)
                 stages.gains[c] = spectral.gainBank (bank, c);
@@ -145,7 +147,11 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
     curve.autoGainOn = readSwitch (params.autoGain);
 
     const auto mode = curve.phaseMode;
-    const auto fir = mode != 0 ? publishedFirStages (processor, mode, sampleRate) : FirStages {};
+    const auto& traits = corvo::phase::traitsOf (corvo::phase::phaseModeFromIndex (mode));
+    const auto fir =
+        corvo::phase::convolves (traits.mode) ? publishedFirStages (processor, mode, sampleRate) : FirStages {};
+    // Natural phase's kernel corrects exactly the bands it was designed for: only those run as sections.
+    const bool bandsCorrected = traits.engine == corvo::phase::ConvolutionEngine::natural;
     curve.kernelInPlace = fir.present;
 
     const auto air =
@@ -160,10 +166,10 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
         if (! curve.bypassed)
         {
             // The band sections run in zero latency, and in natural phase for the kernel's IIR set.
-            for (int j = 0; j < NB && mode <= 1; ++j)
+            for (int j = 0; j < NB && traits.bandsAsIir; ++j)
             {
                 const auto count = bands.sectionCount (j);
-                if (count < 1 || (mode == 1 && (fir.iirBandMask >> j & 1u) == 0))
+                if (count < 1 || (bandsCorrected && (fir.iirBandMask >> j & 1u) == 0))
                     continue;
 
                 const auto h = design::cascadeResponse (bands.cascade (j, 0), count, f, sampleRate);
@@ -189,10 +195,10 @@ ResponseCurve computeResponse (const CorvoEQAudioProcessor& processor)
             // Everything after the bands acts on each channel alike, so on Mid and Side alike.
             Complex common (amplifierGain * outputGain);
 
-            if (tilt.isActive() && mode == 0)
+            if (tilt.isActive() && traits.tiltAsIir)
                 common *= design::cascadeResponse (tilt.cascade (0), tilt.cascade (0).count, f, sampleRate);
 
-            if (passive.isEngaged() && mode <= 1)
+            if (passive.isEngaged() && traits.passiveAsIir)
                 common *= design::passiveSectionResponse (passive.section(), f, sampleRate);
 
             common *= design::sectionResponse (air, juce::MathConstants<double>::twoPi * f / sampleRate);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dsp/SimdPath.h"
+
+#include <cstddef>
+
+namespace corvo::phase
+{
+
+/** acc += a[j] x b[j] summed over j < count, for `count` pairs of spectra in the split layout of
+    SpectrumMath.h (`bins` real parts, then the imaginary parts from `binStride` floats on): the
+    multiply-adds of a frequency-domain delay line against a kernel's partitions.
+
+    Up to four products are summed per pass over the bins, so the accumulator is read and written
+    once per four partitions instead of once per partition. The baseline path adds them in the order
+    of j with one rounding per operation, as a loop of SpectrumMath's multiplyAccumulate does; the
+    AVX2 path fuses multiply-adds, which agrees with it to single-precision rounding.
+
+    Threading: plain functions without state; run on the audio thread (and the worker, for a rebuild
+    in tests). */
+using ProductSum = void (*) (const float* const* a, const float* const* b, int count, float* acc, int bins,
+                             size_t binStride) noexcept;
+
+/** The product sum of a path. */
+ProductSum productSumFor (SimdPath path) noexcept;
+
+/** The sum of h[k] x[k] over k < n (a multiple of 8), in eight independent partial sums (lane k mod
+    8) added together at the end: the natural-phase engine's direct head, one output sample each. The
+    baseline path rounds every product and addition; the AVX2 path fuses them, which agrees with it
+    to double-precision rounding. */
+using DotProduct = double (*) (const double* h, const double* x, int n) noexcept;
+
+/** The dot product of a path. */
+DotProduct dotProductFor (SimdPath path) noexcept;
+
+/** The functions each instruction-set file defines. */
+namespace spectrum
+{
+    void productSumBaseline (const float* const* a, const float* const* b, int count, float* acc, int bins,
+                             size_t binStride) noexcept;
+    void productSumAvx2 (const float* const* a, const float* const* b, int count, float* acc, int bins,
+                         size_t binStride) noexcept;
+    double dotProductBaseline (const double* h, const double* x, int n) noexcept;
+    double dotProductAvx2 (const double* h, const double* x, int n) noexcept;
+} // namespace spectrum
+
+} // namespace corvo::phase
