@@ -352,134 +352,74 @@ inline DoublePair copySign (DoublePair magnitude, DoublePair sign) noexcept
     return bitOr (bitAndNot (signBit, magnitude), bitAnd (signBit, sign));
 }
 
-/** Two DoublePairs side by side: two sample frames whose maths does not depend on each other. Each
-    operation is applied to one and then the other, so the two chains of dependent operations of a long
-    function (exp, log) interleave in the instruction stream and overlap in the pipeline, where one
-    frame alone would leave it waiting on each result. */
-struct TwoFrames
+/** Two vectors side by side (two DoublePairs: two sample frames; two of those: four), whose maths does
+    not depend on each other. Each operation is applied to one half and then the other, so the two
+    chains of dependent operations of a long function (exp, log) interleave in the instruction stream
+    and overlap in the pipeline, where one half alone would leave it waiting on each result.
+
+    The operations are templates on the half, always inlined: a vector kernel file built for wider
+    registers makes its own SideBySide of its own (file-local) half type, which then shares no code
+    with the baseline's. */
+template <typename Half>
+struct SideBySide
 {
-    DoublePair first, second;
+    Half first, second;
 };
 
-namespace pairDetail
-{
-    template <typename Op>
-    TwoFrames bothFrames (TwoFrames a, TwoFrames b, Op op) noexcept
-    {
-        return { op (a.first, b.first), op (a.second, b.second) };
-    }
-} // namespace pairDetail
+using TwoFrames = SideBySide<DoublePair>;
+using FourFrames = SideBySide<TwoFrames>;
 
-#define CORVO_TWO_FRAMES_BINARY(name)                                                                                  \
-    inline TwoFrames name (TwoFrames a, TwoFrames b) noexcept                                                          \
-    {                                                                                                                  \
-        return pairDetail::bothFrames (a, b, [] (DoublePair x, DoublePair y) { return name (x, y); });                 \
-    }
-
-CORVO_TWO_FRAMES_BINARY (lessThan)
-CORVO_TWO_FRAMES_BINARY (lessOrEqual)
-CORVO_TWO_FRAMES_BINARY (greaterThan)
-CORVO_TWO_FRAMES_BINARY (equalTo)
-CORVO_TWO_FRAMES_BINARY (bitAnd)
-CORVO_TWO_FRAMES_BINARY (bitOr)
-CORVO_TWO_FRAMES_BINARY (bitAndNot)
-CORVO_TWO_FRAMES_BINARY (minimum)
-CORVO_TWO_FRAMES_BINARY (maximum)
-CORVO_TWO_FRAMES_BINARY (keepWhere)
-CORVO_TWO_FRAMES_BINARY (copySign)
-#undef CORVO_TWO_FRAMES_BINARY
-
-inline TwoFrames operator+ (TwoFrames a, TwoFrames b) noexcept
-{
-    return { a.first + b.first, a.second + b.second };
-}
-inline TwoFrames operator- (TwoFrames a, TwoFrames b) noexcept
-{
-    return { a.first - b.first, a.second - b.second };
-}
-inline TwoFrames operator* (TwoFrames a, TwoFrames b) noexcept
-{
-    return { a.first * b.first, a.second * b.second };
-}
-inline TwoFrames operator/ (TwoFrames a, TwoFrames b) noexcept
-{
-    return { a.first / b.first, a.second / b.second };
-}
-
-inline TwoFrames select (TwoFrames mask, TwoFrames a, TwoFrames b) noexcept
-{
-    return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
-}
-inline TwoFrames absolute (TwoFrames a) noexcept
-{
-    return { absolute (a.first), absolute (a.second) };
-}
-inline TwoFrames exponentField (TwoFrames a) noexcept
-{
-    return { exponentField (a.first), exponentField (a.second) };
-}
-inline TwoFrames mantissaOf (TwoFrames a) noexcept
-{
-    return { mantissaOf (a.first), mantissaOf (a.second) };
-}
-inline TwoFrames powerOfTwo (TwoFrames shifted, int bias) noexcept
-{
-    return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
-}
-inline bool anyLane (TwoFrames mask) noexcept
-{
-    return anyLane (bitOr (mask.first, mask.second));
-}
-
-/** Four sample frames: two TwoFrames side by side, for a chain of maths long enough that two frames'
-    worth of it still leaves the pipeline waiting. */
-struct FourFrames
-{
-    TwoFrames first, second;
-};
-
-#define CORVO_FOUR_FRAMES_BINARY(name)                                                                                 \
-    inline FourFrames name (FourFrames a, FourFrames b) noexcept                                                       \
+#define CORVO_SIDE_BY_SIDE_BINARY(name)                                                                                \
+    template <typename Half>                                                                                           \
+    CORVO_VECTOR_INLINE SideBySide<Half> name (SideBySide<Half> a, SideBySide<Half> b) noexcept                        \
     {                                                                                                                  \
         return { name (a.first, b.first), name (a.second, b.second) };                                                 \
     }
 
-CORVO_FOUR_FRAMES_BINARY (operator+)
-CORVO_FOUR_FRAMES_BINARY (operator-)
-CORVO_FOUR_FRAMES_BINARY (operator*)
-CORVO_FOUR_FRAMES_BINARY (operator/)
-CORVO_FOUR_FRAMES_BINARY (lessThan)
-CORVO_FOUR_FRAMES_BINARY (greaterThan)
-CORVO_FOUR_FRAMES_BINARY (bitAnd)
-CORVO_FOUR_FRAMES_BINARY (bitOr)
-CORVO_FOUR_FRAMES_BINARY (bitAndNot)
-CORVO_FOUR_FRAMES_BINARY (minimum)
-CORVO_FOUR_FRAMES_BINARY (maximum)
-CORVO_FOUR_FRAMES_BINARY (keepWhere)
-CORVO_FOUR_FRAMES_BINARY (copySign)
-#undef CORVO_FOUR_FRAMES_BINARY
+CORVO_SIDE_BY_SIDE_BINARY (operator+)
+CORVO_SIDE_BY_SIDE_BINARY (operator-)
+CORVO_SIDE_BY_SIDE_BINARY (operator*)
+CORVO_SIDE_BY_SIDE_BINARY (operator/)
+CORVO_SIDE_BY_SIDE_BINARY (lessThan)
+CORVO_SIDE_BY_SIDE_BINARY (lessOrEqual)
+CORVO_SIDE_BY_SIDE_BINARY (greaterThan)
+CORVO_SIDE_BY_SIDE_BINARY (equalTo)
+CORVO_SIDE_BY_SIDE_BINARY (bitAnd)
+CORVO_SIDE_BY_SIDE_BINARY (bitOr)
+CORVO_SIDE_BY_SIDE_BINARY (bitAndNot)
+CORVO_SIDE_BY_SIDE_BINARY (minimum)
+CORVO_SIDE_BY_SIDE_BINARY (maximum)
+CORVO_SIDE_BY_SIDE_BINARY (keepWhere)
+CORVO_SIDE_BY_SIDE_BINARY (copySign)
+#undef CORVO_SIDE_BY_SIDE_BINARY
 
-inline FourFrames select (FourFrames mask, FourFrames a, FourFrames b) noexcept
+template <typename Half>
+CORVO_VECTOR_INLINE SideBySide<Half> select (SideBySide<Half> mask, SideBySide<Half> a, SideBySide<Half> b) noexcept
 {
     return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
 }
-inline FourFrames absolute (FourFrames a) noexcept
+template <typename Half>
+CORVO_VECTOR_INLINE SideBySide<Half> absolute (SideBySide<Half> a) noexcept
 {
     return { absolute (a.first), absolute (a.second) };
 }
-inline FourFrames exponentField (FourFrames a) noexcept
+template <typename Half>
+CORVO_VECTOR_INLINE SideBySide<Half> exponentField (SideBySide<Half> a) noexcept
 {
     return { exponentField (a.first), exponentField (a.second) };
 }
-inline FourFrames mantissaOf (FourFrames a) noexcept
+template <typename Half>
+CORVO_VECTOR_INLINE SideBySide<Half> mantissaOf (SideBySide<Half> a) noexcept
 {
     return { mantissaOf (a.first), mantissaOf (a.second) };
 }
-inline FourFrames powerOfTwo (FourFrames shifted, int bias) noexcept
+template <typename Half>
+CORVO_VECTOR_INLINE SideBySide<Half> powerOfTwo (SideBySide<Half> shifted, int bias) noexcept
 {
     return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
 }
-inline bool anyLane (FourFrames mask) noexcept
+template <typename Half>
+CORVO_VECTOR_INLINE bool anyLane (SideBySide<Half> mask) noexcept
 {
     return anyLane (bitOr (mask.first, mask.second));
 }

@@ -165,55 +165,7 @@ namespace
 
     /** Four frames in two 256-bit registers: Silk's chain for two pairs of frames side by side, so that
         one pair's long run of dependent operations fills the time the other's waits on its results. */
-    struct QuadPair
-    {
-        Quad first, second;
-    };
-
-#define CORVO_QUAD_PAIR_BINARY(name)                                                                                   \
-    CORVO_VECTOR_INLINE QuadPair name (QuadPair a, QuadPair b) noexcept                                                \
-    {                                                                                                                  \
-        return { name (a.first, b.first), name (a.second, b.second) };                                                 \
-    }
-    CORVO_QUAD_PAIR_BINARY (operator+)
-    CORVO_QUAD_PAIR_BINARY (operator-)
-    CORVO_QUAD_PAIR_BINARY (operator*)
-    CORVO_QUAD_PAIR_BINARY (operator/)
-    CORVO_QUAD_PAIR_BINARY (lessThan)
-    CORVO_QUAD_PAIR_BINARY (greaterThan)
-    CORVO_QUAD_PAIR_BINARY (bitAnd)
-    CORVO_QUAD_PAIR_BINARY (bitOr)
-    CORVO_QUAD_PAIR_BINARY (bitAndNot)
-    CORVO_QUAD_PAIR_BINARY (minimum)
-    CORVO_QUAD_PAIR_BINARY (maximum)
-    CORVO_QUAD_PAIR_BINARY (keepWhere)
-    CORVO_QUAD_PAIR_BINARY (copySign)
-#undef CORVO_QUAD_PAIR_BINARY
-
-    CORVO_VECTOR_INLINE QuadPair select (QuadPair mask, QuadPair a, QuadPair b) noexcept
-    {
-        return { select (mask.first, a.first, b.first), select (mask.second, a.second, b.second) };
-    }
-    CORVO_VECTOR_INLINE QuadPair absolute (QuadPair a) noexcept
-    {
-        return { absolute (a.first), absolute (a.second) };
-    }
-    CORVO_VECTOR_INLINE QuadPair exponentField (QuadPair a) noexcept
-    {
-        return { exponentField (a.first), exponentField (a.second) };
-    }
-    CORVO_VECTOR_INLINE QuadPair mantissaOf (QuadPair a) noexcept
-    {
-        return { mantissaOf (a.first), mantissaOf (a.second) };
-    }
-    CORVO_VECTOR_INLINE QuadPair powerOfTwo (QuadPair shifted, int bias) noexcept
-    {
-        return { powerOfTwo (shifted.first, bias), powerOfTwo (shifted.second, bias) };
-    }
-    CORVO_VECTOR_INLINE bool anyLane (QuadPair mask) noexcept
-    {
-        return anyLane (bitOr (mask.first, mask.second));
-    }
+    using QuadPair = SideBySide<Quad>;
 } // namespace
 
 template <>
