@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a file under source/ includes a header from a folder above its own.
 
-The folders stack up from the framework-free filter designs to the editor:
-design, parameters, dsp and phase, plugin, editor, and the editor's view helper (webview) on top.
+The folders stack up from the framework-free filter designs to the editor: design, parameters,
+dsp, phase (whose engines use the DSP layer's vector dispatch), plugin, editor, and the editor's
+view helper (webview) on top.
 A folder may include its own headers and those of any folder below it. The one call that runs
 upward, the framework's createEditor, is linked in (editor/EditorEntry.cpp), never included.
 
@@ -13,7 +14,7 @@ import re
 import sys
 from pathlib import Path
 
-LEVELS = {"design": 0, "parameters": 1, "dsp": 2, "phase": 2, "plugin": 3, "editor": 4, "webview": 5}
+LEVELS = {"design": 0, "parameters": 1, "dsp": 2, "phase": 3, "plugin": 4, "editor": 5, "webview": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z]+)/')
 
 

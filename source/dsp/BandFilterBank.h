@@ -2,7 +2,7 @@
 
 #include "dsp/BandFilter.h"
 #include "parameters/ParameterPointers.h"
-#include "phase/PhaseMode.h"
+#include "parameters/PhaseMode.h"
 
 #include <array>
 #include <cstdint>

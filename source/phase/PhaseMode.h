@@ -1,18 +1,11 @@
 #pragma once
 
+#include "parameters/PhaseMode.h"
+
 #include <algorithm>
 
 namespace corvo
 {
-
-/** Phase modes, by their choice index (the `phaseMode` parameter). */
-enum class PhaseMode
-{
-    zeroLatency = 0,
-    naturalPhase = 1,
-    linearPhase = 2,
-    cutBoost = 3
-};
 
 namespace phase
 {
