@@ -22,7 +22,7 @@ foreach(object IN LISTS objects)
             message(FATAL_ERROR "${object} shares code built for AVX2: ${line}")
         endif()
         # Exported code must be the dispatched kernels.
-        if(line MATCHES " T " AND NOT line MATCHES "corvo::(halfband::avx2|avx2Bands::|avx2Sections::)")
+        if(line MATCHES " T " AND NOT line MATCHES "corvo::(halfband::avx2|avx2Bands::|avx2Sections::|phase::spectrum::[A-Za-z]+Avx2\\()")
             message(FATAL_ERROR "${object} exports unexpected code built for AVX2: ${line}")
         endif()
     endforeach()
