@@ -3,7 +3,10 @@
 #include "phase/SpectrumMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <numeric>
 #include <utility>
 
 namespace corvo::phase
@@ -114,6 +117,7 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
 
     int maxSize = T, furthest = 0;
     kernelFloats = 0;
+    partitionCount = 0;
     for (int l = 0; l < (int) layout.levels.size(); ++l)
     {
         Level level;
@@ -130,6 +134,8 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
         level.stride = 2 * level.binStride;
         level.kernelOffset = kernelFloats;
         kernelFloats += (size_t) level.count * level.stride;
+        level.firstPartition = partitionCount;
+        partitionCount += level.count;
         ffts.push_back (std::make_unique<RealFft> (2 * level.size));
         level.fft = ffts.back().get();
         levels.push_back (level);
@@ -148,7 +154,11 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
     const auto phases = planSchedule (entries, targets);
 
     ringLength = nextPowerOfTwo (furthest + maxSize + T);
-    historyLength = nextPowerOfTwo (2 * maxSize);
+    // Long enough for the first level's transforms to be made on demand: a period's input window
+    // ends at most slots + 1 periods back and is two partitions long.
+    historyLength = nextPowerOfTwo (std::max (2 * maxSize, levels.empty() ? 0 : (levels.front().slots + 3) * T));
+    for (auto& level : levels)
+        level.onDemand = (level.slots + 3) * level.size <= historyLength;
 
     for (auto& bank : kernels)
     {
@@ -157,6 +167,7 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
         {
             kernel.spectra = allocateFloats (kernelFloats);
             kernel.used.assign (levels.size(), 0);
+            kernel.skipped.assign ((size_t) partitionCount, 1);
         }
     }
 
@@ -171,6 +182,8 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
             cs.phases[l] = phases[l * (size_t) channels + (size_t) c];
             cs.targets[l] = targets[l * (size_t) channels + (size_t) c];
         }
+        cs.storedFrom.assign (levels.size(), 0);
+        cs.storedTo.assign (levels.size(), 0);
         cs.history = allocateFloats ((size_t) historyLength);
         cs.delayLines.clear();
         for (const auto& level : levels)
@@ -182,6 +195,7 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
             for (const auto& level : levels)
                 lane.sums.push_back (allocateFloats (level.stride));
             lane.done.assign (levels.size(), 0);
+            lane.convolves.assign (levels.size(), 0);
         }
     }
 
@@ -190,6 +204,8 @@ void NonUniformConvolver::prepare (const PartitionLayout& layout, int channels)
     scratchSum = allocateFloats (2 * alignedStride ((size_t) (maxSize + 1)));
     loaderTime = allocateFloats ((size_t) (2 * maxSize));
     loaderSpectrum = allocateFloats ((size_t) (2 * maxSize + 2));
+    loaderNorms.assign ((size_t) partitionCount, 0.0);
+    loaderOrder.assign ((size_t) partitionCount, 0);
     reset();
 }
 
@@ -206,6 +222,12 @@ void NonUniformConvolver::reset() noexcept
             lane.ranThisTick = false;
         }
         cs.ticks = 0;
+        // The cleared delay lines hold every period so far: silence.
+        for (int l = 0; l < (int) levels.size(); ++l)
+        {
+            cs.storedFrom[(size_t) l] = std::numeric_limits<std::int64_t>::min() / 2;
+            cs.storedTo[(size_t) l] = periodOf (cs, l);
+        }
     }
 }
 
@@ -225,18 +247,58 @@ const float* NonUniformConvolver::partition (const Kernel& kernel, int level, in
 void NonUniformConvolver::loadKernel (int bank, int channel, const float* taps, int length) noexcept
 {
     auto& kernel = kernels[(size_t) bank][(size_t) channel];
+
+    // Each partition's sum of tap magnitudes (0 past the kernel's end), and the whole kernel's.
+    double total = 0.0;
+    for (const auto& level : levels)
+        for (int j = 0; j < level.count; ++j)
+        {
+            const auto first = level.first + j * level.size;
+            const auto last = std::min (first + level.size, length);
+            double norm = 0.0;
+            for (int k = first; k < last; ++k)
+                norm += std::abs ((double) taps[k]);
+            // A NaN tap makes its partition count as large as can be.
+            loaderNorms[(size_t) (level.firstPartition + j)] = std::isnan (norm) ? HUGE_VAL : norm;
+            total += norm;
+        }
+
+    // The smallest partitions, while together within the share of a finite total.
+    std::iota (loaderOrder.begin(), loaderOrder.end(), 0);
+    std::sort (loaderOrder.begin(), loaderOrder.end(),
+               [this] (int a, int b)
+               {
+                   const auto x = loaderNorms[(size_t) a], y = loaderNorms[(size_t) b];
+                   return x < y || (! (y < x) && a < b);
+               });
+    std::fill (kernel.skipped.begin(), kernel.skipped.end(), 0);
+    const auto budget = std::isfinite (total) ? negligibleShare * total : 0.0;
+    auto spent = 0.0;
+    for (const auto index : loaderOrder)
+    {
+        const auto norm = loaderNorms[(size_t) index];
+        if (spent + norm > budget)
+            break;
+        spent += norm;
+        kernel.skipped[(size_t) index] = 1;
+    }
+
     for (int l = 0; l < (int) levels.size(); ++l)
     {
         const auto& level = levels[(size_t) l];
         const auto fftSize = 2 * level.size;
         // FFTW's transform pair scales by the FFT size; the kernel takes the 1/size back out.
         const auto scale = 1.0f / (float) fftSize;
-        kernel.used[(size_t) l] = std::clamp ((length - level.first + level.size - 1) / level.size, 0, level.count);
+        const auto* skipped = kernel.skipped.data() + level.firstPartition;
+        auto used = level.count;
+        while (used > 0 && skipped[used - 1] != 0)
+            --used;
+        kernel.used[(size_t) l] = used;
 
         for (int j = 0; j < level.count; ++j)
         {
             auto* spectrum = kernel.spectra.get() + level.kernelOffset + (size_t) j * level.stride;
-            if (j >= kernel.used[(size_t) l])
+            if (skipped[j] != 0)
             {
                 std::memset (spectrum, 0, sizeof (float) * level.stride);
                 continue;
@@ -251,6 +313,16 @@ void NonUniformConvolver::loadKernel (int bank, int channel, const float* taps, 
             splitSpectrum (loaderSpectrum.get(), spectrum, level.bins, level.binStride);
         }
     }
+}
+
+int NonUniformConvolver::convolvedPartitions (int bank, int channel) const noexcept
+{
+    const auto& kernel = kernels[(size_t) bank][(size_t) channel];
+    auto count = 0;
+    for (size_t l = 0; l < levels.size(); ++l)
+        for (int j = 0; j < kernel.used[l]; ++j)
+            count += kernel.skipped[(size_t) (levels[l].firstPartition + j)] == 0 ? 1 : 0;
+    return count;
 }
 
 std::vector<float> NonUniformConvolver::kernelTaps (int bank, int channel, int length) const
@@ -310,26 +382,51 @@ void NonUniformConvolver::pushInput (int channel, const double* block) noexcept
         history[start + k] = (float) block[k];
     ++cs.ticks;
 
-    const auto now = cs.ticks * T;
     for (int l = 0; l < (int) levels.size(); ++l)
     {
-        const auto& level = levels[(size_t) l];
         if (stepOf (cs, l) != 0)
             continue;
-
-        // The period's input window: the last 2N samples.
-        const auto windowLength = 2 * level.size;
-        const auto from = (int) ((now - windowLength) & mask);
-        const auto firstPart = std::min (windowLength, historyLength - from);
-        std::memcpy (timeWork.get(), history + from, sizeof (float) * (size_t) firstPart);
-        std::memcpy (timeWork.get() + firstPart, history, sizeof (float) * (size_t) (windowLength - firstPart));
-
-        level.fft->forward (timeWork.get(), interleaved.get());
-        splitSpectrum (interleaved.get(), delayLineSlot (cs, l, periodOf (cs, l)), level.bins, level.binStride);
+        auto wanted = ! levels[(size_t) l].onDemand;
+        for (const auto& lane : cs.lanes)
+            wanted = wanted || (lane.tag != -1 && lane.convolves[(size_t) l] != 0);
+        if (wanted)
+            ensureStored (cs, l, periodOf (cs, l), periodOf (cs, l));
     }
 
     for (auto& lane : cs.lanes)
         lane.ranThisTick = false;
+}
+
+void NonUniformConvolver::storePeriod (Channel& cs, int level, std::int64_t period) noexcept
+{
+    // The period's input window: the 2N samples up to the end of the tick that began it.
+    const auto& lv = levels[(size_t) level];
+    const auto end = (period * lv.ticksPerPeriod + cs.phases[(size_t) level]) * T;
+    const auto windowLength = 2 * lv.size;
+    const auto* history = cs.history.get();
+    const auto from = (int) ((end - windowLength) & (historyLength - 1));
+    const auto firstPart = std::min (windowLength, historyLength - from);
+    std::memcpy (timeWork.get(), history + from, sizeof (float) * (size_t) firstPart);
+    std::memcpy (timeWork.get() + firstPart, history, sizeof (float) * (size_t) (windowLength - firstPart));
+
+    lv.fft->forward (timeWork.get(), interleaved.get());
+    splitSpectrum (interleaved.get(), delayLineSlot (cs, level, period), lv.bins, lv.binStride);
+}
+
+void NonUniformConvolver::ensureStored (Channel& cs, int level, std::int64_t from, std::int64_t to) noexcept
+{
+    // The delay line holds the periods from storedFrom to storedTo, the last `slots` of them at most.
+    auto& storedFrom = cs.storedFrom[(size_t) level];
+    auto& storedTo = cs.storedTo[(size_t) level];
+    const auto heldFrom = std::max (storedFrom, storedTo - levels[(size_t) level].slots + 1);
+    if (heldFrom <= from && to <= storedTo)
+        return;
+
+    for (auto period = from; period <= to; ++period)
+        if (period < heldFrom || period > storedTo)
+            storePeriod (cs, level, period);
+    storedFrom = storedTo + 1 >= from ? std::min (heldFrom, from) : from;
+    storedTo = std::max (storedTo, to);
 }
 
 void NonUniformConvolver::sumProducts (const Channel& cs, const Kernel& kernel, int level, std::int64_t period,
@@ -338,17 +435,21 @@ void NonUniformConvolver::sumProducts (const Channel& cs, const Kernel& kernel, 
     // In groups, so the product sum can take several partitions per pass over the bins.
     constexpr int group = 8;
     const auto& lv = levels[(size_t) level];
+    const auto* skipped = kernel.skipped.data() + lv.firstPartition;
     const float* spectra[group];
     const float* partitions[group];
-    for (int j = from; j < to; j += group)
+    for (int j = from; j < to;)
     {
-        const auto n = std::min (group, to - j);
-        for (int i = 0; i < n; ++i)
-        {
-            spectra[i] = delayLineSlot (cs, level, period - (j + i));
-            partitions[i] = partition (kernel, level, j + i);
-        }
-        productSum (spectra, partitions, n, sum, lv.bins, lv.binStride);
+        auto n = 0;
+        for (; j < to && n < group; ++j)
+            if (skipped[j] == 0)
+            {
+                spectra[n] = delayLineSlot (cs, level, period - j);
+                partitions[n] = partition (kernel, level, j);
+                ++n;
+            }
+        if (n > 0)
+            productSum (spectra, partitions, n, sum, lv.bins, lv.binStride);
     }
 }
 
@@ -385,6 +486,14 @@ void NonUniformConvolver::rebuild (Channel& cs, Lane& lane, const Kernel& kernel
         const auto used = kernel.used[(size_t) l];
         const auto step = stepOf (cs, l);
         const auto period = periodOf (cs, l);
+        lane.convolves[(size_t) l] = used > 0 ? 1 : 0;
+
+        // Finished periods whose output is still to be played: period - finished .. period - 1.
+        auto finished = 0;
+        while ((cs.ticks - step - (std::int64_t) (finished + 1) * level.ticksPerPeriod) * T + level.offset > now)
+            ++finished;
+        if (used > 0)
+            ensureStored (cs, l, period - finished - (used - 1), period);
 
         // The period under way is summed whole now; the schedule finishes it.
         auto* sum = lane.sums[(size_t) l].get();
@@ -394,12 +503,9 @@ void NonUniformConvolver::rebuild (Channel& cs, Lane& lane, const Kernel& kernel
         if (used == 0)
             continue;
 
-        // Finished periods whose output is still to be played.
-        for (int q = 1;; ++q)
+        for (int q = 1; q <= finished; ++q)
         {
             const auto start = (cs.ticks - step - (std::int64_t) q * level.ticksPerPeriod) * T;
-            if (start + level.offset <= now)
-                break;
             auto* scratch = scratchSum.get();
             std::memset (scratch, 0, sizeof (float) * level.stride);
             sumProducts (cs, kernel, l, period - q, 0, used, scratch);
@@ -442,6 +548,8 @@ void NonUniformConvolver::convolve (int channel, int bank, int tag, float* outpu
         auto& done = lane.done[(size_t) l];
         if (done < target)
         {
+            if (level.onDemand)
+                ensureStored (cs, l, periodOf (cs, l) - (target - 1), periodOf (cs, l));
             sumProducts (cs, kernel, l, periodOf (cs, l), done, target, lane.sums[(size_t) l].get());
             done = target;
         }

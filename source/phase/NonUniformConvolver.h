@@ -28,7 +28,9 @@ namespace corvo::phase
     sums. A lane is kept up to date only while the caller asks for it every tick; asked for again
     after a pause, or for a newly loaded kernel, it is rebuilt from the delay lines, which hold the
     input spectra whatever the kernel, so its output is exact from that tick on (this costs one pass
-    over the whole kernel in that tick).
+    over the whole kernel in that tick). A level short enough for the input history to hold its
+    whole delay line transforms its input only while a lane in use convolves partitions of it; a
+    lane that comes to need it later first transforms the periods it lacks from the history.
 
     Threading: prepare on the host thread while no audio runs; pushInput, convolve, endTick and reset
     on the audio thread; loadKernel on the FIR worker for a bank no lane reads (the caller's bank
@@ -50,8 +52,21 @@ public:
     void forgetKernels() noexcept;
 
     /** Transforms `taps` (`length` of them; beyond the layout's coverage they are dropped) into a
-        bank's partition spectra for one channel. Worker thread. */
+        bank's partition spectra for one channel. Worker thread.
+
+        Partitions whose taps are negligible are left out of the convolution: those with the least
+        sum of magnitudes, as many as together stay within `negligibleShare` of the whole kernel's.
+        An output sample therefore moves by at most that share of the largest output the kernel can
+        give (-120 dB), below the single-precision transforms' own error at these lengths. The
+        symmetric kernels' outer partitions hold only the last of their ringing and the design's
+        rounding, so most of a long kernel's first level, and its inverse transform, drop out. */
     void loadKernel (int bank, int channel, const float* taps, int length) noexcept;
+
+    /** The share of a kernel's sum of tap magnitudes its left-out partitions may hold together. */
+    static constexpr double negligibleShare = 1.0 / (1 << 20);
+
+    /** Partitions of a bank and channel's kernel that are convolved (tools and tests). */
+    int convolvedPartitions (int bank, int channel) const noexcept;
 
     /** The kernel of a bank and channel, rebuilt from its spectra (`length` taps). Allocates: for
         tools and tests. */
@@ -84,6 +99,8 @@ private:
         size_t binStride = 0;
         size_t stride = 0;
         size_t kernelOffset = 0; // floats from a kernel's start to this level's partitions
+        int firstPartition = 0; // index of this level's first partition among all levels'
+        bool onDemand = false; // the history holds every period its delay line serves
         RealFft* fft = nullptr;
     };
 
@@ -92,6 +109,7 @@ private:
         AlignedFloats ring;
         std::vector<AlignedFloats> sums; // per level: the period's partial sum of products
         std::vector<int> done; // per level: partitions already summed this period
+        std::vector<std::uint8_t> convolves; // per level: its kernel has partitions there
         int tag = -1;
         bool ranThisTick = false;
     };
@@ -103,13 +121,15 @@ private:
         std::array<Lane, banks> lanes;
         std::vector<int> phases; // per level: ticks by which this channel's periods are staggered
         std::vector<std::vector<int>> targets; // per level and step of its period: partitions summed by its end
+        std::vector<std::int64_t> storedFrom, storedTo; // per level: the periods its delay line holds
         std::int64_t ticks = 0; // ticks taken in since reset
     };
 
     struct Kernel
     {
         AlignedFloats spectra;
-        std::vector<int> used; // per level: partitions holding any tap of the kernel
+        std::vector<int> used; // per level: up to the last partition convolved (0: the level is idle)
+        std::vector<std::uint8_t> skipped; // per partition, levels in order: its taps are negligible
     };
 
     int stepOf (const Channel& cs, int level) const noexcept;
@@ -117,6 +137,8 @@ private:
     const float* delayLineSlot (const Channel& cs, int level, std::int64_t period) const noexcept;
     float* delayLineSlot (Channel& cs, int level, std::int64_t period) noexcept;
     const float* partition (const Kernel& kernel, int level, int index) const noexcept;
+    void storePeriod (Channel& cs, int level, std::int64_t period) noexcept;
+    void ensureStored (Channel& cs, int level, std::int64_t from, std::int64_t to) noexcept;
     void sumProducts (const Channel& cs, const Kernel& kernel, int level, std::int64_t period, int from, int to,
                       float* sum) noexcept;
     void addToRing (Lane& lane, int level, float* sum, std::int64_t firstTime, std::int64_t now) noexcept;
@@ -133,7 +155,10 @@ private:
     std::vector<Channel> state;
     size_t kernelFloats = 0;
     AlignedFloats timeWork, interleaved, scratchSum; // audio thread
+    int partitionCount = 0;
     AlignedFloats loaderTime, loaderSpectrum; // worker thread
+    std::vector<double> loaderNorms; // worker thread: each partition's sum of tap magnitudes
+    std::vector<int> loaderOrder; // worker thread
 };
 
 } // namespace corvo::phase

@@ -145,6 +145,112 @@ TEST (NonUniformConvolver, ALaneRebuiltAfterAPauseOrForAnotherKernelIsExactFromI
     EXPECT_LT (worst, 1e-6);
 }
 
+/** A random kernel of `length` taps confined to its middle half, with a faint tail of `tailSum`
+    (the magnitudes of the rest of its taps add up to that) on either side, as the symmetric kernels
+    ring out. */
+std::vector<float> kernelWithFaintTails (int length, double tailSum, unsigned seed)
+{
+    auto kernel = randomKernel (length, seed);
+    const auto from = length / 4, to = 3 * length / 4;
+    const auto tailTaps = length - (to - from);
+    for (int k = 0; k < length; ++k)
+        if (k < from || k >= to)
+            kernel[(size_t) k] = (float) ((k % 2 == 0 ? 1.0 : -1.0) * tailSum / tailTaps);
+    return kernel;
+}
+
+double magnitudeSum (const std::vector<float>& kernel)
+{
+    double sum = 0.0;
+    for (const auto tap : kernel)
+        sum += std::abs ((double) tap);
+    return sum;
+}
+
+TEST (NonUniformConvolver, LeavesOutPartitionsOnlyWhileTogetherTheyStayNegligible)
+{
+    // The tails' share of the kernel's magnitude sum against the share the convolver may drop: within
+    // it every partition wholly in the tails goes; at four times it some must stay.
+    constexpr int tick = 32, delay = 32, kernelLength = 1500, signalLength = 6000;
+    const auto layout = choosePartitionLayout ({ kernelLength }, delay, tick, 512);
+    const auto x = randomSignal (signalLength, 31);
+    const auto core = magnitudeSum (kernelWithFaintTails (kernelLength, 0.0, 32));
+    const auto budget = NonUniformConvolver::negligibleShare * core;
+
+    int allKept = 0;
+    for (const auto& [tailSum, allTailsDropped] : std::vector<std::pair<double, bool>> {
+             { 0.0, true }, { 0.9 * budget, true }, { 4.0 * budget, false }, { 1e-3, false } })
+    {
+        SCOPED_TRACE (::testing::Message() << "tails " << tailSum);
+        const auto kernel = kernelWithFaintTails (kernelLength, tailSum, 32);
+        NonUniformConvolver convolver;
+        convolver.prepare (layout, 1);
+        convolver.loadKernel (0, 0, kernel.data(), kernelLength);
+        const auto kept = convolver.convolvedPartitions (0, 0);
+
+        // Partitions touching the middle half always stay; one wholly in the tails goes only when all
+        // the tails fit the share (the first level's partitions are 32 taps, so some lie in them).
+        auto inMiddle = 0, total = 0;
+        for (int l = 0; l < (int) layout.levels.size(); ++l)
+            for (int j = 0; j < layout.levels[(size_t) l].count; ++j)
+            {
+                const auto first = layout.offset (l) - delay + j * layout.levels[(size_t) l].size;
+                const auto last = first + layout.levels[(size_t) l].size;
+                total += first < kernelLength ? 1 : 0;
+                inMiddle += first < 3 * kernelLength / 4 && last > kernelLength / 4 ? 1 : 0;
+            }
+        if (allTailsDropped)
+            EXPECT_EQ (kept, inMiddle);
+        else
+            EXPECT_GT (kept, inMiddle);
+        if (tailSum == 1e-3)
+            allKept = kept;
+        EXPECT_LE (kept, total);
+
+        // What is left out moves no sample by more than its share of the largest output, beyond the
+        // transforms' own error.
+        const auto y = convolveInBlocks (convolver, x, 77);
+        EXPECT_LT (largestDifference (y, directConvolution (x, kernel, delay)), tolerance);
+    }
+    EXPECT_GT (allKept, 0);
+}
+
+TEST (NonUniformConvolver, ALaneThatComesToNeedTheFirstLevelTransformsTheInputItLacks)
+{
+    // Bank 0's kernel has nothing in the first level's reach, so while only its lane runs the first
+    // level's input is not transformed; nor while no lane runs. Bank 1's full kernel, read from tick
+    // 100 on, and a full kernel read again after a pause, must be exact from their first tick.
+    constexpr int tick = 32, delay = 32, kernelLength = 1500, signalLength = 9000;
+    const auto layout = choosePartitionLayout ({ kernelLength }, delay, tick, 512);
+    ASSERT_GT (layout.levels.size(), 1u);
+    auto late = randomKernel (kernelLength, 41);
+    std::fill (late.begin(), late.begin() + layout.levels[0].count * tick, 0.0f);
+    const auto full = randomKernel (kernelLength, 42);
+    const auto x = randomSignal (signalLength, 43);
+
+    NonUniformConvolver convolver;
+    convolver.prepare (layout, 1);
+    convolver.loadKernel (0, 0, late.data(), kernelLength);
+    convolver.loadKernel (1, 0, full.data(), kernelLength);
+    EXPECT_EQ (convolver.convolvedPartitions (0, 0), layout.levels[1].count);
+
+    for (const auto blockSize : { 1, 100 })
+    {
+        SCOPED_TRACE (::testing::Message() << "block " << blockSize);
+        convolver.reset();
+        const auto switched = convolveInBlocks (convolver, x, blockSize, 100);
+        EXPECT_LT (largestDifference (switched, directConvolution (x, late, delay), 0, 100 * tick), tolerance);
+        // A tick's output is heard during the next one.
+        EXPECT_LT (largestDifference (switched, directConvolution (x, full, delay), 101 * tick), tolerance);
+    }
+
+    convolver.loadKernel (0, 0, full.data(), kernelLength);
+    convolver.loadKernel (1, 0, late.data(), kernelLength);
+    convolver.reset();
+    const auto paused = convolveInBlocks (convolver, x, 64, -1, 40, 60);
+    EXPECT_LT (largestDifference (paused, directConvolution (x, full, delay), 61 * tick), tolerance);
+}
+
 TEST (NonUniformConvolver, TheEnginesLayoutsKeepTheirLatencyAndCoverTheirKernels)
 {
     for (const auto d : { 1, 2, 4 })
