@@ -255,9 +255,15 @@ void NonUniformConvolver::loadKernel (int bank, int channel, const float* taps, 
         {
             const auto first = level.first + j * level.size;
             const auto last = std::min (first + level.size, length);
-            double norm = 0.0;
-            for (int k = first; k < last; ++k)
-                norm += std::abs ((double) taps[k]);
+            // In four partial sums, so the additions do not wait on each other.
+            double sums[4] = {};
+            auto k = first;
+            for (; k + 4 <= last; k += 4)
+                for (int j = 0; j < 4; ++j)
+                    sums[j] += std::abs ((double) taps[k + j]);
+            for (; k < last; ++k)
+                sums[0] += std::abs ((double) taps[k]);
+            const auto norm = (sums[0] + sums[1]) + (sums[2] + sums[3]);
             // A NaN tap makes its partition count as large as can be.
             loaderNorms[(size_t) (level.firstPartition + j)] = std::isnan (norm) ? HUGE_VAL : norm;
             total += norm;
