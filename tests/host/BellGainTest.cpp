@@ -24,12 +24,6 @@ constexpr float toleranceDb = 0.01f;
 // engines; this bounds the seconds of sine played while waiting (as in the null test).
 constexpr int maximumChunks = 60;
 
-int modeLatency (int mode)
-{
-    constexpr int latencies[] = { 0, 320, 16895, 37119 };
-    return latencies[mode];
-}
-
 float rms (const juce::AudioBuffer<float>& buffer, int channel)
 {
     double sum = 0.0;
@@ -56,7 +50,7 @@ TEST_P (BellGain, ASineAtTheCentreRisesByTheBellsGainInEveryPhaseMode)
         plugin->setPlainValue ("b5_on", 1.0f);
         plugin->prepare (sampleRate, blockSize);
         plugin->pump (4);
-        ASSERT_TRUE (plugin->waitForLatency (modeLatency (mode), latencyTimeoutMs));
+        ASSERT_TRUE (plugin->waitForLatency (phaseModeLatency (mode), latencyTimeoutMs));
 
         const auto chunk = (int) sampleRate;
         juce::AudioBuffer<float> sine (2, chunk);
@@ -74,7 +68,7 @@ TEST_P (BellGain, ASineAtTheCentreRisesByTheBellsGainInEveryPhaseMode)
             const auto output = processInBlocks (plugin->processor(), sine, blockSize, false);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
             // The first chunk after the latency is the first one holding the sine alone, no silence.
-            if (i * chunk < modeLatency (mode))
+            if (i * chunk < phaseModeLatency (mode))
                 continue;
             worstErrorDb = 0.0f;
             for (int c = 0; c < 2; ++c)

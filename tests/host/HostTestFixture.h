@@ -7,6 +7,15 @@
 namespace sorrel::hosttest
 {
 
+/** The latency a phase mode reports at rate multiplier d (1 up to 50 kHz, 2 up to 100 kHz, 4 above),
+    without oversampling: none, the natural-phase correction kernel's delay, and the centres of the
+    linear-phase and cut/boost kernels behind their engines. Written out here, not taken from the
+    plug-in's own table, so the host tests check that table instead of repeating it. */
+constexpr int phaseModeLatency (int mode, int d = 1)
+{
+    return mode == 0 ? 0 : mode == 1 ? 320 * d : mode == 2 ? 16896 * d - 1 : 37120 * d - 1;
+}
+
 /** Base of the host tests: each test runs once per format, with a freshly loaded instance of the
     built bundle in `plugin`. */
 class HostedPluginTest : public testing::TestWithParam<Format>

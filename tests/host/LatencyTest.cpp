@@ -35,23 +35,6 @@ struct RateCase
 const std::vector<RateCase> rateCases { { 44100.0, 1 }, { 48000.0, 1 },  { 50000.0, 1 }, { 50001.0, 2 },
                                         { 96000.0, 2 }, { 100000.0, 2 }, { 176400.0, 4 } };
 
-// Delay of each phase mode's engine: none, the natural-phase correction kernel, and the centre of
-// the linear-phase and cut/boost kernels.
-int phaseModeLatency (int mode, int d)
-{
-    switch (mode)
-    {
-        case 0:
-            return 0;
-        case 1:
-            return 320 * d;
-        case 2:
-            return 16896 * d - 1;
-        default:
-            return 37120 * d - 1;
-    }
-}
-
 // Whole host samples of delay the saturation oversamplers add, by quality: measured on the same
 // oversampling chains the plug-in builds, so retuning their filters does not break this test.
 std::array<int, numSatQualities> oversamplingLatency()

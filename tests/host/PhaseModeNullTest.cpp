@@ -18,12 +18,6 @@ constexpr int latencyTimeoutMs = 3000;
 // the engines then fill (73 blocks in cut/boost mode). This bounds the audio played while waiting.
 constexpr int maximumChunks = 60;
 
-int modeLatency (int mode)
-{
-    constexpr int latencies[] = { 0, 320, 16895, 37119 };
-    return latencies[mode];
-}
-
 // The largest difference allowed from the delayed input: the untouched path hands the aligned input
 // over unchanged in the FIR modes; the zero-latency path carries it through its 64-bit pipeline.
 float nullTolerance (int mode, bool convolved)
@@ -50,7 +44,7 @@ TEST_P (PhaseModeNull, FlatSettingsGiveTheInputDelayedByTheReportedLatency)
         plugin->setPlainValue ("b5_on", convolved ? 1.0f : 0.0f);
         plugin->prepare (sampleRate, blockSize);
         plugin->pump (4);
-        ASSERT_TRUE (plugin->waitForLatency (modeLatency (mode), latencyTimeoutMs));
+        ASSERT_TRUE (plugin->waitForLatency (phaseModeLatency (mode), latencyTimeoutMs));
         const auto latency = plugin->processor().getLatencySamples();
 
         // Noise in chunks of one second, the pipeline's state carried from chunk to chunk; once the

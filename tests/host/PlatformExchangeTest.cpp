@@ -40,12 +40,6 @@ constexpr int maximumChunks = 60;
 constexpr float settledDifference = 1.0e-6f;
 constexpr float inputPeak = 0.5f;
 
-int modeLatency (int mode)
-{
-    constexpr int latencies[] = { 0, 320, 16895, 37119 };
-    return latencies[mode];
-}
-
 struct Setting
 {
     const char* id;
@@ -117,7 +111,7 @@ juce::AudioBuffer<float> settledOutput (HostedPlugin& plugin, int mode)
     plugin.setPlainValue ("phaseMode", (float) mode);
     plugin.prepare (sampleRate, blockSize);
     plugin.pump (4);
-    EXPECT_TRUE (plugin.waitForLatency (modeLatency (mode), latencyTimeoutMs));
+    EXPECT_TRUE (plugin.waitForLatency (phaseModeLatency (mode), latencyTimeoutMs));
 
     juce::AudioBuffer<float> previous;
     for (int i = 0; i < maximumChunks; ++i)
