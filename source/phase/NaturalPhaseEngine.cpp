@@ -104,11 +104,13 @@ void NaturalPhaseEngine::publish (int bankIndex, const KernelMetadata& metadata)
     kernels.publish (bankIndex, metadata);
 }
 
-double NaturalPhaseEngine::head (int generation, int channel, const double* recent) const noexcept
+void NaturalPhaseEngine::head (int generation, int channel, const double* recent, double* output,
+                               int count) const noexcept
 {
     // Independent partial sums, so the products run in vector lanes instead of one long chain of
-    // dependent additions (the head's length is a multiple of their count).
-    return dotProduct (heads[(size_t) (generation & 1)].data() + channel * P, recent, P);
+    // dependent additions (the head's length is a multiple of their count), and several outputs per
+    // pass over the taps.
+    dotProduct (heads[(size_t) (generation & 1)].data() + channel * P, recent, P, output, count);
 }
 
 void NaturalPhaseEngine::tail (int channel, int generation, float* result) noexcept
@@ -170,48 +172,58 @@ void NaturalPhaseEngine::process (double* samples, int channel, int numSamples, 
     // Inactive, the output is the delayed input; active, the head is convolved sample by sample but
     // the tail comes from the block computed at the last boundary, which may predate activation.
     bool onlyConvolved = active && cs.convolvedLastBlock;
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const auto x = samples[i];
-        cs.line[(size_t) cs.linePosition] = x;
-        cs.line[(size_t) (cs.linePosition + L)] = x;
-        cs.linePosition = cs.linePosition + 1 == L ? 0 : cs.linePosition + 1;
-        cs.tailInput[(size_t) cs.position] = x;
-        cs.seen = std::min (cs.seen + 1, L);
+        // A span of samples up to the tail block's boundary and the line's end. Sample k of it is
+        // written at first + k and first + k + L, so its newest P samples end at first + k + L in one
+        // piece; a span is at most P long and L is over 2P, so writing it never reaches what an
+        // earlier sample of it reads.
+        const auto span = std::min ({ numSamples - i, P - cs.position, L - cs.linePosition });
+        const auto first = cs.linePosition;
+        auto* line = cs.line.data();
+        auto* io = samples + i;
+        std::copy (io, io + span, line + first);
+        std::copy (io, io + span, line + first + L);
+        std::copy (io, io + span, cs.tailInput.data() + cs.position);
+        cs.linePosition = first + span == L ? 0 : first + span;
+        cs.seen = std::min (cs.seen + span, L);
 
-        // The newest sample sits at linePosition + L - 1.
-        const auto* newest = cs.line.data() + cs.linePosition + L - 1;
-        double y;
-        if (active)
+        const auto* newest = line + first + L;
+        const auto* tailOutput = cs.tailOutput.data() + cs.position;
+        if (! active)
         {
-            const auto* recent = newest - (P - 1);
-            if (kernels.isCrossfading (channel))
-            {
-                const auto generation = kernels.generation();
-                const auto old = head (kernels.channelGeneration (channel), channel, recent);
-                const auto next = head (generation, channel, recent);
-                const auto w = kernels.crossfadeWeight (channel, cs.clock);
-                y = old + w * (next - old);
-                if (w >= 1.0)
-                    kernels.takeOver (channel, generation);
-            }
-            else
-            {
-                y = head (kernels.channelGeneration (channel), channel, recent);
-            }
-            y += cs.tailOutput[(size_t) cs.position];
+            std::copy (newest - delay, newest - delay + span, io);
+        }
+        else if (! kernels.isCrossfading (channel))
+        {
+            // A crossfade starts only at a block boundary, so none starts within the span.
+            head (kernels.channelGeneration (channel), channel, newest - (P - 1), io, span);
+            for (int k = 0; k < span; ++k)
+                io[k] += tailOutput[k];
         }
         else
         {
-            y = *(newest - delay);
+            for (int k = 0; k < span; ++k)
+            {
+                const auto generation = kernels.generation();
+                const auto* recent = newest + k - (P - 1);
+                double old = 0.0, next = 0.0;
+                head (kernels.channelGeneration (channel), channel, recent, &old, 1);
+                head (generation, channel, recent, &next, 1);
+                const auto w = kernels.crossfadeWeight (channel, cs.clock + k);
+                io[k] = old + w * (next - old) + tailOutput[k];
+                if (w >= 1.0)
+                    kernels.takeOver (channel, generation);
+            }
         }
-        samples[i] = y;
-        ++cs.clock;
+        cs.clock += span;
+        cs.position += span;
+        i += span;
 
-        if (++cs.position == P)
+        if (cs.position == P)
         {
             blockBoundary (channel, active);
-            if (i + 1 < numSamples)
+            if (i < numSamples)
                 onlyConvolved = onlyConvolved && cs.convolvedLastBlock;
         }
     }

@@ -99,7 +99,9 @@ private:
 
     void blockBoundary (int channel, bool active) noexcept;
     void tail (int channel, int generation, float* result) noexcept;
-    double head (int generation, int channel, const double* recent) const noexcept;
+    /** The head's output for `count` consecutive samples; the first one's newest P inputs start at
+        `recent`. */
+    void head (int generation, int channel, const double* recent, double* output, int count) const noexcept;
 
     int P = 0, L = 1536, delay = 320, crossfadeLength = 128;
     DotProduct dotProduct = nullptr;

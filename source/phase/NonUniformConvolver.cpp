@@ -259,8 +259,8 @@ void NonUniformConvolver::loadKernel (int bank, int channel, const float* taps, 
             double sums[4] = {};
             auto k = first;
             for (; k + 4 <= last; k += 4)
-                for (int j = 0; j < 4; ++j)
-                    sums[j] += std::abs ((double) taps[k + j]);
+                for (int lane = 0; lane < 4; ++lane)
+                    sums[lane] += std::abs ((double) taps[k + lane]);
             for (; k < last; ++k)
                 sums[0] += std::abs ((double) taps[k]);
             const auto norm = (sums[0] + sums[1]) + (sums[2] + sums[3]);

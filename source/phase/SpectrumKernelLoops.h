@@ -59,17 +59,29 @@ namespace
             sumOne (a[j], b[j], acc, bins, st);
     }
 
-    inline double dotProduct (const double* __restrict h, const double* __restrict x, int n) noexcept
+    constexpr int dotLanes = 8;
+
+    /** The partial sums of one output added in lane order. */
+    inline double sumOfLanes (const double* sums) noexcept
     {
-        constexpr int lanes = 8;
-        double sums[lanes] = {};
-        for (int k = 0; k < n; k += lanes)
-            for (int j = 0; j < lanes; ++j)
-                sums[j] += h[k + j] * x[k + j];
         double sum = 0.0;
-        for (const auto partial : sums)
-            sum += partial;
+        for (int j = 0; j < dotLanes; ++j)
+            sum += sums[j];
         return sum;
+    }
+
+    /** y[i] = the sum of h[k] x[i + k] over k < n, one output after another. */
+    inline void dotProducts (const double* __restrict h, const double* __restrict x, int n, double* __restrict y,
+                             int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            double sums[dotLanes] = {};
+            for (int k = 0; k < n; k += dotLanes)
+                for (int j = 0; j < dotLanes; ++j)
+                    sums[j] += h[k + j] * x[i + k + j];
+            y[i] = sumOfLanes (sums);
+        }
     }
 } // namespace
 } // namespace corvo::phase::spectrum

@@ -14,9 +14,9 @@ void spectrum::productSumBaseline (const float* const* a, const float* const* b,
     productSum (a, b, count, acc, bins, binStride);
 }
 
-double spectrum::dotProductBaseline (const double* h, const double* x, int n) noexcept
+void spectrum::dotProductBaseline (const double* h, const double* x, int n, double* y, int count) noexcept
 {
-    return dotProduct (h, x, n);
+    dotProducts (h, x, n, y, count);
 }
 
 DotProduct dotProductFor (SimdPath path) noexcept

@@ -24,11 +24,13 @@ using ProductSum = void (*) (const float* const* a, const float* const* b, int c
 /** The product sum of a path. */
 ProductSum productSumFor (SimdPath path) noexcept;
 
-/** The sum of h[k] x[k] over k < n (a multiple of 8), in eight independent partial sums (lane k mod
-    8) added together at the end: the natural-phase engine's direct head, one output sample each. The
-    baseline path rounds every product and addition; the AVX2 path fuses them, which agrees with it
-    to double-precision rounding. */
-using DotProduct = double (*) (const double* h, const double* x, int n) noexcept;
+/** y[i] = the sum of h[k] x[i + k] over k < n (a multiple of 8), for i < count: the natural-phase
+    engine's direct head for `count` consecutive output samples. Each sum runs in eight independent
+    partial sums (lane k mod 8) added together in lane order at the end, however many outputs are
+    asked for at once. The baseline path rounds every product and addition; the AVX2 path fuses them,
+    which agrees with it to double-precision rounding, and computes four outputs per pass over the
+    taps. */
+using DotProduct = void (*) (const double* h, const double* x, int n, double* y, int count) noexcept;
 
 /** The dot product of a path. */
 DotProduct dotProductFor (SimdPath path) noexcept;
@@ -40,8 +42,8 @@ namespace spectrum
                              size_t binStride) noexcept;
     void productSumAvx2 (const float* const* a, const float* const* b, int count, float* acc, int bins,
                          size_t binStride) noexcept;
-    double dotProductBaseline (const double* h, const double* x, int n) noexcept;
-    double dotProductAvx2 (const double* h, const double* x, int n) noexcept;
+    void dotProductBaseline (const double* h, const double* x, int n, double* y, int count) noexcept;
+    void dotProductAvx2 (const double* h, const double* x, int n, double* y, int count) noexcept;
 } // namespace spectrum
 
 } // namespace corvo::phase

@@ -74,31 +74,46 @@ TEST (SpectrumKernels, ProductSumAgreesWithMultiplyAccumulateOnEveryPath)
         }
 }
 
-TEST (SpectrumKernels, DotProductAgreesWithAPlainSumOnEveryPath)
+TEST (SpectrumKernels, DotProductsAgreeWithAPlainSumOnEveryPathHoweverManyAreAskedFor)
 {
     std::mt19937 random (13);
     std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    constexpr int count = 7; // a group of four outputs and three more
     for (const auto n : { 0, 8, 128, 1024 })
     {
         SCOPED_TRACE (n);
-        std::vector<double> h ((size_t) n), x ((size_t) n);
-        for (int k = 0; k < n; ++k)
-        {
-            h[(size_t) k] = uniform (random);
-            x[(size_t) k] = uniform (random);
-        }
-        // Lane k mod 8, then the lanes in order: the baseline's very roundings.
-        double lanes[8] = {};
-        for (int k = 0; k < n; ++k)
-            lanes[k % 8] += h[(size_t) k] * x[(size_t) k];
-        double expected = 0.0;
-        for (const auto lane : lanes)
-            expected += lane;
+        std::vector<double> h ((size_t) n), x ((size_t) (n + count));
+        for (auto& v : h)
+            v = uniform (random);
+        for (auto& v : x)
+            v = uniform (random);
 
-        EXPECT_EQ (dotProductFor (SimdPath::baseline) (h.data(), x.data(), n), expected);
-        if (avx2Available())
+        for (const auto path : { SimdPath::baseline, SimdPath::avx2 })
         {
-            EXPECT_NEAR (dotProductFor (SimdPath::avx2) (h.data(), x.data(), n), expected, 1e-13 * (n + 1));
+            if (path == SimdPath::avx2 && ! avx2Available())
+                continue;
+            const auto dot = dotProductFor (path);
+            std::vector<double> together ((size_t) count);
+            dot (h.data(), x.data(), n, together.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                // Lane k mod 8, then the lanes in order: the baseline's very roundings.
+                double lanes[8] = {};
+                for (int k = 0; k < n; ++k)
+                    lanes[k % 8] += h[(size_t) k] * x[(size_t) (i + k)];
+                double expected = 0.0;
+                for (const auto lane : lanes)
+                    expected += lane;
+
+                // An output computed alone is the same number as one computed with others.
+                double alone = 0.0;
+                dot (h.data(), x.data() + i, n, &alone, 1);
+                EXPECT_EQ (together[(size_t) i], alone) << "output " << i;
+                if (path == SimdPath::baseline)
+                    EXPECT_EQ (alone, expected) << "output " << i;
+                else
+                    EXPECT_NEAR (alone, expected, 1e-13 * (n + 1)) << "output " << i;
+            }
         }
     }
 }
