@@ -79,7 +79,8 @@ namespace
     {
         return { _mm256_cmp_pd (a.v, b.v, _CMP_LT_OS) };
     }
-    CORVO_VECTOR_INLINE Quad lessOrEqual (Quad a, Quad b) noexcept
+    // The lane-pair template's full set of comparisons, used or not by this file's loops.
+    [[maybe_unused]] CORVO_VECTOR_INLINE Quad lessOrEqual (Quad a, Quad b) noexcept
     {
         return { _mm256_cmp_pd (a.v, b.v, _CMP_LE_OS) };
     }
@@ -87,7 +88,7 @@ namespace
     {
         return { _mm256_cmp_pd (a.v, b.v, _CMP_GT_OS) };
     }
-    CORVO_VECTOR_INLINE Quad equalTo (Quad a, Quad b) noexcept
+    [[maybe_unused]] CORVO_VECTOR_INLINE Quad equalTo (Quad a, Quad b) noexcept
     {
         return { _mm256_cmp_pd (a.v, b.v, _CMP_EQ_OQ) };
     }

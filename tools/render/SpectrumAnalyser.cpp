@@ -45,7 +45,7 @@ struct SpectrumAnalyser::Transform
 
     struct DestroyPlan
     {
-        void operator() (fftw_plan plan) const noexcept { fftw_destroy_plan (plan); }
+        void operator() (fftw_plan finished) const noexcept { fftw_destroy_plan (finished); }
     };
 
     explicit Transform (int size)
