@@ -38,15 +38,17 @@ void spectrum::dotProductAvx2 (const double* h, const double* x, int n, double* 
             lo3 = _mm256_fmadd_pd (hLo, _mm256_loadu_pd (xi + k + 3), lo3);
             hi3 = _mm256_fmadd_pd (hHi, _mm256_loadu_pd (xi + k + 7), hi3);
         }
-        alignas (32) double lanes[4][dotLanes];
-        _mm256_store_pd (lanes[0], lo0);
-        _mm256_store_pd (lanes[0] + 4, hi0);
-        _mm256_store_pd (lanes[1], lo1);
-        _mm256_store_pd (lanes[1] + 4, hi1);
-        _mm256_store_pd (lanes[2], lo2);
-        _mm256_store_pd (lanes[2] + 4, hi2);
-        _mm256_store_pd (lanes[3], lo3);
-        _mm256_store_pd (lanes[3] + 4, hi3);
+        // Unaligned stores: the Windows build compiles this file too, and its stack is not kept
+        // 32-byte aligned (it never runs this path, but nothing here should depend on that).
+        double lanes[4][dotLanes];
+        _mm256_storeu_pd (lanes[0], lo0);
+        _mm256_storeu_pd (lanes[0] + 4, hi0);
+        _mm256_storeu_pd (lanes[1], lo1);
+        _mm256_storeu_pd (lanes[1] + 4, hi1);
+        _mm256_storeu_pd (lanes[2], lo2);
+        _mm256_storeu_pd (lanes[2] + 4, hi2);
+        _mm256_storeu_pd (lanes[3], lo3);
+        _mm256_storeu_pd (lanes[3] + 4, hi3);
         for (int o = 0; o < 4; ++o)
             y[i + o] = sumOfLanes (lanes[o]);
     }
